@@ -1,0 +1,35 @@
+// A polynomial in x with single-precision coefficients, constant term first.
+#pragma once
+
+#include <vector>
+
+class Output;
+
+class Polinom {
+ public:
+  Polinom() = default;
+  Polinom(const Polinom&) = default;
+  Polinom(Polinom&&) noexcept = default;
+  Polinom& operator=(const Polinom&) = default;
+  Polinom& operator=(Polinom&&) noexcept = default;
+  ~Polinom() = default;
+
+  // Appends k as the coefficient of the next higher power.
+  void dodajkoef(float k) { koeficijenti.push_back(k); }
+
+  // Writes the text form and a line end to standard output.
+  void stampajPolinom() const;
+  // Writes the text form alone.
+  void zapisi(Output& out) const;
+
+  Polinom operator+(const Polinom& other) const;
+  Polinom operator-(const Polinom& other) const;
+  Polinom unarniMinus() const;
+  bool jednakoSa(const Polinom& other) const;
+
+  const std::vector<float>& koef() const { return koeficijenti; }
+
+ private:
+  // Element i is the coefficient of x^i; trailing zeros are kept and count for equality.
+  std::vector<float> koeficijenti;
+};

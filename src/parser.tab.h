@@ -1,0 +1,44 @@
+// The interface between the scanner and the parser: token codes and semantic values.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class Polinom;
+
+enum yytokentype {
+  YYEOF = 0,
+  DODELA = 258,   // :=
+  un = 259,       // never scanned; names the precedence of unary minus
+  BROJ = 260,     // a number
+  IME = 261,      // a name
+  JEDNAKO = 262,  // ==
+  RAZL = 263,     // !=
+};
+
+// Exactly one member is meaningful, chosen by the grammar symbol that carries the value.
+union YYSTYPE {
+  std::string* ime;  // a name's text, made by the scanner, released by the action that uses it
+  float broj;
+  Polinom* polinom;  // a statement's temporary, owned by the parse stack entry that holds it
+  bool logicki;
+};
+
+// Set by yylex for BROJ and IME.
+extern YYSTYPE yylval;
+
+// The next token's code; 0 at end of input.
+int yylex();
+
+// The text and length of the token just matched, valid until the next yylex.
+extern const char* yytext;
+extern std::size_t yyleng;
+
+// Starts scanning the given descriptor afresh (the program itself always reads standard input).
+void yyrestart(int fd);
+
+// Parses and runs all of standard input; returns 0 at its end. Every error ends the process.
+int yyparse();
+
+// Writes the message as a line on standard output and ends the process with status 1.
+[[noreturn]] void yyerror(const char* poruka);

@@ -73,7 +73,8 @@ make_corpus() {
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$here"/seeds/* "$dir"/
-  [ -d "$here/regressions" ] && for f in "$here"/regressions/*.in; do [ -f "$f" ] && cp "$f" "$dir"/; done
+  # A name and a literal across the end of the scanner's first 64 KiB read.
+  { printf '%65530s' ''; printf 'abcdefghij := <1.5, -2>\nabcdefghij\n'; } >"$dir/block-boundary"
   seeds_from_cases "$dir"
   echo "$dir"
 }
@@ -83,7 +84,7 @@ fuzz() {
   mkdir -p "$out"
   export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
   export AFL_AUTORESUME=1
-  export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=1:allocator_may_return_null=0
+  export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=1
   export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
   local pids=()
   for ((i = 0; i < jobs; i++)); do
@@ -106,9 +107,14 @@ stat_sum() {
   awk -v key="$1" '$1 == key { sum += $3 } END { print sum + 0 }' "$out"/*/fuzzer_stats
 }
 
+# Every fuzzer imports the others' finds, so the largest queue is the corpus of the run.
+stat_max() {
+  awk -v key="$1" '$1 == key && $3 > max { max = $3 } END { print max + 0 }' "$out"/*/fuzzer_stats
+}
+
 report() {
   echo "fuzz: $jobs fuzzer(s), ${seconds}s: executions $(stat_sum execs_done)," \
-    "corpus $(stat_sum corpus_count), crashes $(stat_sum saved_crashes), hangs $(stat_sum saved_hangs)"
+    "corpus $(stat_max corpus_count), crashes $(stat_sum saved_crashes), hangs $(stat_sum saved_hangs)"
   local found=0 f
   for f in "$out"/*/crashes/id:* "$out"/*/hangs/id:*; do
     [ -f "$f" ] || continue

@@ -1,0 +1,434 @@
+// The statement interpreter: an LALR(1) automaton run over an explicit parse stack, the
+// grammar's actions, the variable table and the program's entry.
+//
+// The automaton is written out as tables rather than as recursive descent because the moment
+// of each reduction is visible: a statement runs as soon as its newline is read, a name that
+// begins a statement is looked up only after the token behind it, and the stack depth (each
+// unary minus takes an entry) decides where "memory exhausted" starts.
+
+#include "parser.tab.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+
+#include "Polinom.h"
+#include "output.h"
+
+// Every variable, by name in byte order. Each owns its polynomial; nothing else refers to it.
+std::map<std::string, Polinom, std::less<>> promenljive;
+
+namespace {
+
+// The automaton's states; "E" is an expression, "list" the numbers of a literal.
+enum State : std::uint8_t {
+  kStart = 0,
+  kProgram = 1,          // the whole input: only its end may follow
+  kStatementStart = 2,   // complete statements so far
+  kLeadingName = 3,      // a name at the start of a statement: := or an expression?
+  kListOpen = 4,         // '<'
+  kNegation = 5,         // unary '-'
+  kStatementDone = 6,    // niznaredbi naredba
+  kLeadingExpr = 7,      // E at the start of a statement
+  kComparison = 8,       // a complete comparison
+  kAssignedValue = 10,   // IME :=
+  kFirstNumber = 11,     // '<' BROJ
+  kListBody = 12,        // '<' list
+  kOperandName = 13,     // a name where an operand stands
+  kNegationDone = 14,    // '-' E
+  kExprStatement = 15,   // E '\n'
+  kAfterPlus = 16,       // E '+'
+  kAfterMinus = 17,      // E '-'
+  kAfterEquals = 18,     // E ==
+  kAfterNotEquals = 19,  // E !=
+  kComparisonStatement = 20,  // L '\n'
+  kAssignedExpr = 21,    // IME := E
+  kListClosed = 22,      // '<' list '>'
+  kAfterComma = 23,      // list ','
+  kSumDone = 24,         // E '+' E
+  kDifferenceDone = 25,  // E '-' E
+  kEqualityRight = 26,   // E == E, a '+' or '-' may still extend the right side
+  kInequalityRight = 27, // E != E, likewise
+  kAssignmentDone = 28,  // IME := E '\n'
+  kNextNumber = 29,      // list ',' BROJ
+  kStateCount = 30,
+  kNone = 0xff,
+};
+
+enum Symbol : std::uint8_t { kProgramSym, kStatementList, kStatement, kExpr, kLogical, kNumbers };
+constexpr int kSymbolCount = 6;
+
+enum Rule : std::uint8_t {
+  kNoRule,
+  kAcceptProgram,     // 1  program -> niznaredbi
+  kAppendStatement,   // 2  niznaredbi -> niznaredbi naredba
+  kEmptyList,         // 3  niznaredbi ->
+  kPrintStatement,    // 4  naredba -> E '\n'
+  kAssignStatement,   // 5  naredba -> IME := E '\n'
+  kCompareStatement,  // 6  naredba -> L '\n'
+  kLiteral,           // 7  E -> '<' list '>'
+  kLookup,            // 8  E -> IME
+  kSum,               // 9  E -> E '+' E
+  kDifference,        // 10 E -> E '-' E
+  kNegate,            // 11 E -> '-' E
+  kEqual,             // 12 L -> E == E
+  kNotEqual,          // 13 L -> E != E
+  kFirstCoefficient,  // 14 list -> BROJ
+  kNextCoefficient,   // 15 list -> list ',' BROJ
+  kRuleCount,
+};
+
+struct RuleShape {
+  Symbol lhs;
+  std::uint8_t length;
+};
+
+constexpr std::array<RuleShape, kRuleCount> kRules = {{
+    {kProgramSym, 0},
+    {kProgramSym, 1},
+    {kStatementList, 2},
+    {kStatementList, 0},
+    {kStatement, 2},
+    {kStatement, 4},
+    {kStatement, 2},
+    {kExpr, 3},
+    {kExpr, 1},
+    {kExpr, 3},
+    {kExpr, 3},
+    {kExpr, 2},
+    {kLogical, 3},
+    {kLogical, 3},
+    {kNumbers, 1},
+    {kNumbers, 3},
+}};
+
+// What a state does with a look-ahead token that it cannot shift.
+enum Otherwise : std::uint8_t {
+  kAtOnce,   // reduce by `rule` without reading a token
+  kDefault,  // read a token; reduce by `rule` unless it can be shifted
+  kReject,   // read a token; "syntax error" unless it can be shifted
+};
+
+// The terminals, as columns of the shift table.
+enum Terminal : std::uint8_t {
+  kEnd, kAssign, kNumber, kName, kEquals, kNotEquals,
+  kNewline, kPlusSign, kMinusSign, kComma, kLess, kGreater,
+  kTerminalCount,
+};
+
+constexpr std::array<Terminal, RAZL + 1> makeTerminalOf() {
+  std::array<Terminal, RAZL + 1> t{};
+  t[YYEOF] = kEnd;
+  t[DODELA] = kAssign;
+  t[BROJ] = kNumber;
+  t[IME] = kName;
+  t[JEDNAKO] = kEquals;
+  t[RAZL] = kNotEquals;
+  t['\n'] = kNewline;
+  t['+'] = kPlusSign;
+  t['-'] = kMinusSign;
+  t[','] = kComma;
+  t['<'] = kLess;
+  t['>'] = kGreater;
+  return t;
+}
+
+// Indexed by the codes yylex returns.
+constexpr std::array<Terminal, RAZL + 1> kTerminalOf = makeTerminalOf();
+
+struct StateRow {
+  Otherwise otherwise = kAtOnce;
+  Rule rule = kNoRule;
+  std::array<State, kTerminalCount> shift{};  // kNone where the terminal cannot be shifted
+  std::array<State, kSymbolCount> go{};       // the goto on each nonterminal
+};
+
+struct ShiftOn {
+  Terminal terminal;
+  State to;
+};
+struct GotoOn {
+  Symbol symbol;
+  State to;
+};
+
+constexpr StateRow makeRow(Otherwise otherwise, Rule rule, std::initializer_list<ShiftOn> shifts,
+                           std::initializer_list<GotoOn> gotos = {}) {
+  StateRow row{otherwise, rule, {}, {}};
+  row.shift.fill(kNone);
+  row.go.fill(kNone);
+  for (ShiftOn s : shifts) row.shift[s.terminal] = s.to;
+  for (GotoOn g : gotos) row.go[g.symbol] = g.to;
+  return row;
+}
+
+constexpr StateRow atOnce(Rule rule) { return makeRow(kAtOnce, rule, {}); }
+
+// Where an operand stands: a name, a literal or a unary minus may come, and E goes to `exprGoto`.
+constexpr StateRow operandPlace(State exprGoto) {
+  return makeRow(kReject, kNoRule, {{kName, kOperandName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+                 {{kExpr, exprGoto}});
+}
+
+// An expression that a '+' or '-' may still extend.
+constexpr std::initializer_list<ShiftOn> kExtend = {{kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}};
+
+constexpr std::array<StateRow, kStateCount> makeAutomaton() {
+  std::array<StateRow, kStateCount> a{};
+  for (StateRow& row : a) row = atOnce(kNoRule);
+  a[kStart] = makeRow(kAtOnce, kEmptyList, {}, {{kProgramSym, kProgram}, {kStatementList, kStatementStart}});
+  // The end of input accepts here; the parse loop checks for it.
+  a[kProgram] = makeRow(kReject, kNoRule, {});
+  a[kStatementStart] = makeRow(kDefault, kAcceptProgram,
+                               {{kName, kLeadingName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+                               {{kStatement, kStatementDone}, {kExpr, kLeadingExpr}, {kLogical, kComparison}});
+  a[kLeadingName] = makeRow(kDefault, kLookup, {{kAssign, kAssignedValue}});
+  a[kListOpen] = makeRow(kReject, kNoRule, {{kNumber, kFirstNumber}}, {{kNumbers, kListBody}});
+  a[kNegation] = operandPlace(kNegationDone);
+  a[kStatementDone] = atOnce(kAppendStatement);
+  a[kLeadingExpr] = makeRow(kReject, kNoRule,
+                            {{kNewline, kExprStatement}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus},
+                             {kEquals, kAfterEquals}, {kNotEquals, kAfterNotEquals}});
+  a[kComparison] = makeRow(kReject, kNoRule, {{kNewline, kComparisonStatement}});
+  a[kAssignedValue] = operandPlace(kAssignedExpr);
+  a[kFirstNumber] = atOnce(kFirstCoefficient);
+  a[kListBody] = makeRow(kReject, kNoRule, {{kGreater, kListClosed}, {kComma, kAfterComma}});
+  a[kOperandName] = atOnce(kLookup);
+  a[kNegationDone] = atOnce(kNegate);
+  a[kExprStatement] = atOnce(kPrintStatement);
+  a[kAfterPlus] = operandPlace(kSumDone);
+  a[kAfterMinus] = operandPlace(kDifferenceDone);
+  a[kAfterEquals] = operandPlace(kEqualityRight);
+  a[kAfterNotEquals] = operandPlace(kInequalityRight);
+  a[kComparisonStatement] = atOnce(kCompareStatement);
+  a[kAssignedExpr] = makeRow(kReject, kNoRule,
+                             {{kNewline, kAssignmentDone}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}});
+  a[kListClosed] = atOnce(kLiteral);
+  a[kAfterComma] = makeRow(kReject, kNoRule, {{kNumber, kNextNumber}});
+  a[kSumDone] = atOnce(kSum);
+  a[kDifferenceDone] = atOnce(kDifference);
+  a[kEqualityRight] = makeRow(kDefault, kEqual, kExtend);
+  a[kInequalityRight] = makeRow(kDefault, kNotEqual, kExtend);
+  a[kAssignmentDone] = atOnce(kAssignStatement);
+  a[kNextNumber] = atOnce(kNextCoefficient);
+  return a;
+}
+
+constexpr std::array<StateRow, kStateCount> kAutomaton = makeAutomaton();
+
+struct Entry {
+  State state;
+  YYSTYPE value;
+};
+
+// Room for 200 entries at first, doubled as needed up to 10000; the parse may not take the
+// last place of the full stack, so at most 9999 entries are ever in use.
+class ParseStack {
+ public:
+  static constexpr std::size_t kInitialRoom = 200;
+  static constexpr std::size_t kMaxRoom = 10000;
+
+  ParseStack() { grow(kInitialRoom); }
+  ParseStack(const ParseStack&) = delete;
+  ParseStack& operator=(const ParseStack&) = delete;
+  ~ParseStack() { std::free(entries_); }
+
+  void push(State state, YYSTYPE value) {
+    entries_[size_++] = Entry{state, value};
+    if (size_ == room_) {
+      if (room_ == kMaxRoom) yyerror("memory exhausted");
+      grow(room_ * 2 < kMaxRoom ? room_ * 2 : kMaxRoom);
+    }
+  }
+  void pop(std::size_t n) { size_ -= n; }
+  // How many entries in `state` lie directly under the top one.
+  std::size_t countBelowTop(State state) const {
+    std::size_t n = 0;
+    while (n + 1 < size_ && entries_[size_ - 2 - n].state == state) ++n;
+    return n;
+  }
+  State topState() const { return entries_[size_ - 1].state; }
+  // The value `back` entries below the top: 0 is the top.
+  YYSTYPE& value(std::size_t back) { return entries_[size_ - 1 - back].value; }
+
+ private:
+  void grow(std::size_t room) {
+    auto* more = static_cast<Entry*>(std::realloc(entries_, room * sizeof(Entry)));
+    if (more == nullptr) yyerror("memory exhausted");
+    entries_ = more;
+    room_ = room;
+  }
+
+  Entry* entries_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
+
+void printTruth(bool holds) {
+  if (holds)
+    izlaz.put("True", 4);
+  else
+    izlaz.put("False", 5);
+  izlaz.endLine();
+}
+
+void assign(std::string* name, Polinom* value) {
+  auto found = promenljive.find(*name);
+  if (found == promenljive.end())
+    found = promenljive.emplace(std::move(*name), std::move(*value)).first;
+  else
+    found->second = std::move(*value);
+  found->second.stampajPolinom();
+  delete name;
+  delete value;
+}
+
+Polinom* lookUp(std::string* name) {
+  auto found = promenljive.find(*name);
+  if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
+  delete name;
+  return new Polinom(found->second);
+}
+
+// Keeps the operand that holds `op`'s result and releases the other.
+template <typename InPlaceOp>
+Polinom* combine(Polinom* left, Polinom* right, InPlaceOp op) {
+  Polinom* result = &op(*left, *right);
+  delete (result == left ? right : left);
+  return result;
+}
+
+bool compare(Polinom* left, Polinom* right) {
+  bool equal = left->jednakoSa(*right);
+  delete left;
+  delete right;
+  return equal;
+}
+
+// Runs the action of `rule` on the values of its right-hand side, `$(i)` being symbol i
+// counted from 1, and returns the value of its left-hand side.
+YYSTYPE runAction(Rule rule, ParseStack& stack) {
+  std::size_t length = kRules[rule].length;
+  auto at = [&](std::size_t i) -> YYSTYPE& { return stack.value(length - i); };
+  YYSTYPE result{};
+  if (length > 0) result = at(1);
+  switch (rule) {
+    case kPrintStatement:
+      at(1).polinom->stampajPolinom();
+      delete at(1).polinom;
+      break;
+    case kAssignStatement:
+      assign(at(1).ime, at(3).polinom);
+      break;
+    case kCompareStatement:
+      printTruth(at(1).logicki);
+      break;
+    case kLiteral:
+      result = at(2);
+      break;
+    case kLookup:
+      result.polinom = lookUp(at(1).ime);
+      break;
+    case kSum:
+      result.polinom = combine(at(1).polinom, at(3).polinom, Polinom::zbirNaMestu);
+      break;
+    case kDifference:
+      result.polinom = combine(at(1).polinom, at(3).polinom, Polinom::razlikaNaMestu);
+      break;
+    case kEqual:
+      result.logicki = compare(at(1).polinom, at(3).polinom);
+      break;
+    case kNotEqual:
+      result.logicki = !compare(at(1).polinom, at(3).polinom);
+      break;
+    case kFirstCoefficient:
+      result.polinom = new Polinom();
+      result.polinom->dodajkoef(at(1).broj);
+      break;
+    case kNextCoefficient:
+      at(1).polinom->dodajkoef(at(3).broj);
+      break;
+    case kNegate:  // see reduceNegations
+    case kNoRule:
+    case kAcceptProgram:
+    case kAppendStatement:
+    case kEmptyList:
+    case kRuleCount:
+      break;
+  }
+  return result;
+}
+
+// Returns the state entered after the reduction.
+State reduce(Rule rule, ParseStack& stack) {
+  YYSTYPE value = runAction(rule, stack);
+  stack.pop(kRules[rule].length);
+  State next = kAutomaton[stack.topState()].go[kRules[rule].lhs];
+  stack.push(next, value);
+  return next;
+}
+
+// A run of unary minus signs reduces one sign after another, each pass popping the sign and
+// its operand and pushing the operand back, with no token read in between. Doing the whole
+// run at once gives the same values, output and stack as the single steps, at a fraction of
+// the cost for the thousands of signs a line may hold.
+State reduceNegations(ParseStack& stack) {
+  std::size_t signs = stack.countBelowTop(kNegation);
+  Polinom* operand = stack.value(0).polinom;
+  if (signs % 2 == 1) operand->promeniZnak();
+  stack.pop(signs + 1);
+  YYSTYPE value;
+  value.polinom = operand;
+  State next = kAutomaton[stack.topState()].go[kExpr];
+  stack.push(next, value);
+  return next;
+}
+
+[[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
+
+}  // namespace
+
+void yyerror(const char* poruka) {
+  izlaz.put(poruka, std::strlen(poruka));
+  izlaz.endLine();
+  exitProgram(1);
+}
+
+int yyparse() {
+  ParseStack stack;
+  State state = kStart;  // always the top entry's state
+  stack.push(state, YYSTYPE{});
+  bool haveLookahead = false;
+  Terminal lookahead = kEnd;
+  for (;;) {
+    const StateRow& row = kAutomaton[state];
+    if (row.otherwise != kAtOnce) {
+      if (!haveLookahead) {
+        lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
+        haveLookahead = true;
+      }
+      if (state == kProgram && lookahead == kEnd) return 0;
+      State next = row.shift[lookahead];
+      if (next != kNone) {
+        stack.push(next, yylval);
+        state = next;
+        haveLookahead = false;
+        continue;
+      }
+      if (row.otherwise == kReject) yyerror("syntax error");
+    }
+    state = row.rule == kNegate ? reduceNegations(stack) : reduce(row.rule, stack);
+  }
+}
+
+int main() {
+  // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
+  std::set_new_handler(outOfMemory);
+  yyparse();
+  izlaz.flushQuietly();
+  return 0;
+}

@@ -1,7 +1,7 @@
 // End-to-end runner: runs the cases of one or more case tables against the built calculator
 // and compares standard output, standard error and the exit status byte for byte.
 //
-//   run_cases [--stdin=pipe] [--no-limits] BINARY TABLE...
+//   run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...
 //
 // Table format (see README.md next to this file for the full description):
 //
@@ -29,16 +29,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -335,7 +339,8 @@ int inputFile(const std::string& bytes) {
   return fd;
 }
 
-// In the child: arranges descriptors 0, 1 and 2 and runs the binary. Never returns.
+// In the child: arranges descriptors 0, 1 and 2 and runs the binary. Never returns. Other
+// threads of the runner may hold locks, so only async-signal-safe calls are made here.
 [[noreturn]] void startChild(const std::string& binary, const Run& run, int in, int out, int err) {
   signal(SIGPIPE, SIG_DFL);
   if (run.limitAs > 0) {
@@ -347,7 +352,8 @@ int inputFile(const std::string& bytes) {
   else if (dup2(in, 0) < 0) _exit(125);
   if (run.stdoutMode == StdoutMode::Closed) close(1);
   else if (dup2(out, 1) < 0) _exit(125);
-  execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  execv(argv[0], argv);
   _exit(126);
 }
 
@@ -544,9 +550,9 @@ std::string describeStatus(const Outcome& o) {
   return std::to_string(o.status);
 }
 
-// Checks one run; prints a report and returns false on mismatch.
-bool check(const Case& c, const std::string& label, const Run& run, const Outcome& got,
-           long long sweep) {
+// Checks one run; returns the report of a mismatch, or nothing.
+std::optional<std::string> check(const Case& c, const std::string& label, const Run& run,
+                                 const Outcome& got, long long sweep) {
   std::string expectedOut = materialize(c.output, sweep);
   bool outOk = got.out == expectedOut;
   bool errOk;
@@ -562,7 +568,7 @@ bool check(const Case& c, const std::string& label, const Run& run, const Outcom
     errOk = got.err.empty();
   }
   bool statusOk = !got.hung && !got.signalled && got.status == c.status;
-  if (outOk && errOk && statusOk) return true;
+  if (outOk && errOk && statusOk) return std::nullopt;
 
   std::ostringstream r;
   r << "FAIL " << label << "  (" << c.where << ")\n";
@@ -578,8 +584,7 @@ bool check(const Case& c, const std::string& label, const Run& run, const Outcom
   }
   r << "  expected status: " << c.status << "\n";
   r << "  actual status:   " << describeStatus(got) << "\n";
-  std::cout << r.str() << std::flush;
-  return false;
+  return r.str();
 }
 
 // Whether the binary can run at all under an address-space limit: sanitizer builds reserve
@@ -592,44 +597,87 @@ bool limitUsable(const std::string& binary, long long limit) {
 
 }  // namespace
 
+// One run of a case: the case itself, or one value of its sweep.
+struct Job {
+  const Case* c;
+  long long sweep;
+  std::string label;
+};
+
+// Runs the jobs on a few threads (each job waits on its own child) and returns their reports.
+std::vector<std::optional<std::string>> runAll(const std::string& binary,
+                                               const std::vector<Job>& jobs, bool forcePipe,
+                                               unsigned threads) {
+  std::vector<std::optional<std::string>> reports(jobs.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < jobs.size();) {
+      const Job& job = jobs[i];
+      const Case& c = *job.c;
+      Run run{materialize(c.input, job.sweep),
+              forcePipe && !c.stdinGiven ? StdinMode::Pipe : c.stdinMode, c.stdoutMode,
+              c.limitAs};
+      reports[i] = check(c, job.label, run, execute(binary, run), job.sweep);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  return reports;
+}
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading its input must not kill the runner
   bool forcePipe = false, noLimits = false;
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--stdin=pipe") forcePipe = true;
     else if (a == "--no-limits") noLimits = true;
+    else if (a.rfind("--jobs=", 0) == 0) threads = std::max(1, std::atoi(a.c_str() + 7));
     else args.push_back(a);
   }
-  if (args.size() < 2) die("usage: run_cases [--stdin=pipe] [--no-limits] BINARY TABLE...");
+  if (args.size() < 2)
+    die("usage: run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...");
   const std::string binary = args[0];
   if (access(binary.c_str(), X_OK) != 0) die("not an executable: " + binary);
 
-  int runs = 0, failures = 0, skipped = 0;
-  for (std::size_t t = 1; t < args.size(); ++t) {
-    for (const Case& c : readTable(args[t])) {
-      if (c.limitAs > 0 && (noLimits || !limitUsable(binary, c.limitAs))) {
-        std::cout << "skip " << c.name << ": the binary does not run under limit-as\n";
-        ++skipped;
-        continue;
-      }
-      std::vector<std::pair<long long, long long>> sweeps = c.sweeps;
-      bool swept = !sweeps.empty();
-      if (!swept) sweeps.emplace_back(0, 0);
-      for (auto [from, to] : sweeps) {
-        for (long long v = from; v <= to; ++v) {
-          Run run{materialize(c.input, v),
-                  forcePipe && !c.stdinGiven ? StdinMode::Pipe : c.stdinMode, c.stdoutMode,
-                  c.limitAs};
-          std::string label = swept ? c.name + " [$=" + std::to_string(v) + "]" : c.name;
-          ++runs;
-          if (!check(c, label, run, execute(binary, run), v)) ++failures;
+  std::vector<std::vector<Case>> tables;
+  for (std::size_t t = 1; t < args.size(); ++t) tables.push_back(readTable(args[t]));
+
+  std::vector<Job> jobs;
+  std::map<long long, bool> usableLimits;
+  int skipped = 0;
+  for (const auto& table : tables) {
+    for (const Case& c : table) {
+      if (c.limitAs > 0) {
+        auto known = usableLimits.find(c.limitAs);
+        if (known == usableLimits.end())
+          known = usableLimits.emplace(c.limitAs, !noLimits && limitUsable(binary, c.limitAs)).first;
+        if (!known->second) {
+          std::cout << "skip " << c.name << ": the binary does not run under limit-as\n";
+          ++skipped;
+          continue;
         }
       }
+      if (c.sweeps.empty()) {
+        jobs.push_back({&c, 0, c.name});
+        continue;
+      }
+      for (auto [from, to] : c.sweeps)
+        for (long long v = from; v <= to; ++v)
+          jobs.push_back({&c, v, c.name + " [$=" + std::to_string(v) + "]"});
     }
   }
-  std::cout << runs << " runs, " << failures << " failed";
+
+  int failures = 0;
+  for (const auto& report : runAll(binary, jobs, forcePipe, threads)) {
+    if (!report) continue;
+    ++failures;
+    std::cout << *report;
+  }
+  std::cout << jobs.size() << " runs, " << failures << " failed";
   if (skipped) std::cout << ", " << skipped << " cases skipped";
   std::cout << "\n";
   return failures == 0 ? 0 : 1;

@@ -202,6 +202,15 @@ void endOfInputInsideALine(const std::string& binary) {
   expect("nothing on standard error after the unfinished line", "", s.rest(true));
 }
 
+// An error ends the run at once, with the terminal still open and nothing more typed.
+void errorWithoutEndOfInput(const std::string& binary) {
+  Session s(binary);
+  answerBeforeNextLine(s, "line before the error", "ab := <1>\n", "1\n");
+  answerBeforeNextLine(s, "lone letter echoed before the message", "x\n", "xsyntax error\n");
+  expectStatus("syntax error on an open terminal", 1, s.wait());
+  expect("nothing on standard error after the syntax error", "", s.rest(true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +221,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   lineByLine(argv[1]);
   endOfInputInsideALine(argv[1]);
+  errorWithoutEndOfInput(argv[1]);
   std::cout << (failures == 0 ? "terminal session: ok\n" : "terminal session: FAILED\n");
   return failures == 0 ? 0 : 1;
 }

@@ -372,94 +372,122 @@ bool drain(int fd, std::string& into) {
   }
 }
 
-Outcome execute(const std::string& binary, const Run& run) {
-  int inRead = -1, inWrite = -1;
+// The runner's ends of a started child's standard streams; -1 where there is none.
+struct Child {
+  pid_t pid = -1;
+  int inWrite = -1;
+  int outRead = -1;
+  int errRead = -1;
+};
+
+// The descriptor that becomes the child's standard input, and the runner's end of a pipe.
+std::pair<int, int> openStdin(const Run& run) {
   switch (run.stdinMode) {
-    case StdinMode::File: inRead = inputFile(run.input); break;
+    case StdinMode::File: return {inputFile(run.input), -1};
     case StdinMode::Pipe: {
       int p[2];
       if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
-      inRead = p[0];
-      inWrite = p[1];
-      setNonBlocking(inWrite);
-      break;
+      setNonBlocking(p[1]);
+      return {p[0], p[1]};
     }
-    case StdinMode::Directory:
-      inRead = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (inRead < 0) die("cannot open the current directory");
-      break;
+    case StdinMode::Directory: {
+      int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) die("cannot open the current directory");
+      return {fd, -1};
+    }
     case StdinMode::Closed: break;
   }
-  int outPipe[2] = {-1, -1}, errPipe[2];
-  int outFd = -1;
-  if (run.stdoutMode == StdoutMode::Capture) {
-    if (pipe2(outPipe, O_CLOEXEC) < 0) die("pipe failed");
-    outFd = outPipe[1];
-  } else if (run.stdoutMode == StdoutMode::Full) {
-    outFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    if (outFd < 0) die("cannot open /dev/full");
+  return {-1, -1};
+}
+
+// The descriptor that becomes the child's standard output, and the runner's end of a pipe.
+std::pair<int, int> openStdout(const Run& run) {
+  switch (run.stdoutMode) {
+    case StdoutMode::Capture: {
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
+      return {p[1], p[0]};
+    }
+    case StdoutMode::Full: {
+      int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (fd < 0) die("cannot open /dev/full");
+      return {fd, -1};
+    }
+    case StdoutMode::Closed: break;
   }
+  return {-1, -1};
+}
+
+Child spawn(const std::string& binary, const Run& run) {
+  auto [childIn, inWrite] = openStdin(run);
+  auto [childOut, outRead] = openStdout(run);
+  int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) < 0) die("pipe failed");
 
-  pid_t pid = fork();
-  if (pid < 0) die("fork failed");
-  if (pid == 0) startChild(binary, run, inRead, outFd, errPipe[1]);
-
-  if (inRead >= 0) close(inRead);
-  if (outFd >= 0) close(outFd);
-  close(errPipe[1]);
-  int outRead = outPipe[0];
-  int errRead = errPipe[0];
-  if (outRead >= 0) setNonBlocking(outRead);
-  setNonBlocking(errRead);
-
-  Outcome result;
-  std::size_t written = 0;
-  if (inWrite >= 0 && run.input.empty()) {
-    close(inWrite);
-    inWrite = -1;
+  Child child;
+  child.pid = fork();
+  if (child.pid < 0) die("fork failed");
+  if (child.pid == 0) startChild(binary, run, childIn, childOut, errPipe[1]);
+  for (int fd : {childIn, childOut, errPipe[1]})
+    if (fd >= 0) close(fd);
+  child.inWrite = inWrite;
+  child.outRead = outRead;
+  child.errRead = errPipe[0];
+  for (int fd : {child.outRead, child.errRead})
+    if (fd >= 0) setNonBlocking(fd);
+  if (child.inWrite >= 0 && run.input.empty()) {
+    close(child.inWrite);
+    child.inWrite = -1;
   }
-  const long long deadline = static_cast<long long>(time(nullptr)) + kHangSeconds;
-  while (outRead >= 0 || errRead >= 0 || inWrite >= 0) {
+  return child;
+}
+
+void closeFd(int& fd) {
+  close(fd);
+  fd = -1;
+}
+
+// Feeds the input and collects both outputs until the child has closed them; false on a hang.
+bool pump(Child& c, const std::string& input, Outcome& result) {
+  std::size_t written = 0;
+  const time_t deadline = time(nullptr) + kHangSeconds;
+  while (c.outRead >= 0 || c.errRead >= 0 || c.inWrite >= 0) {
     pollfd fds[3];
     int n = 0;
-    if (outRead >= 0) fds[n++] = {outRead, POLLIN, 0};
-    if (errRead >= 0) fds[n++] = {errRead, POLLIN, 0};
-    if (inWrite >= 0) fds[n++] = {inWrite, POLLOUT, 0};
-    int ready = poll(fds, static_cast<nfds_t>(n), 1000);
-    if (ready < 0 && errno != EINTR) die("poll failed");
-    if (static_cast<long long>(time(nullptr)) > deadline) {
-      kill(pid, SIGKILL);
-      result.hung = true;
-      break;
-    }
+    if (c.outRead >= 0) fds[n++] = {c.outRead, POLLIN, 0};
+    if (c.errRead >= 0) fds[n++] = {c.errRead, POLLIN, 0};
+    if (c.inWrite >= 0) fds[n++] = {c.inWrite, POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), 1000) < 0 && errno != EINTR) die("poll failed");
+    if (time(nullptr) > deadline) return false;
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
-      int fd = fds[i].fd;
-      if (fd == inWrite) {
-        ssize_t w = write(fd, run.input.data() + written, run.input.size() - written);
+      if (fds[i].fd == c.inWrite) {
+        ssize_t w = write(c.inWrite, input.data() + written, input.size() - written);
         if (w > 0) written += static_cast<std::size_t>(w);
-        if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == run.input.size()) {
-          close(inWrite);  // the program stopped reading, or all was sent
-          inWrite = -1;
-        }
-      } else if (fd == outRead) {
-        if (!drain(fd, result.out)) {
-          close(outRead);
-          outRead = -1;
-        }
-      } else if (fd == errRead) {
-        if (!drain(fd, result.err)) {
-          close(errRead);
-          errRead = -1;
-        }
+        // Done when all was sent or the program stopped reading.
+        if (written == input.size() || (w < 0 && errno != EAGAIN && errno != EINTR))
+          closeFd(c.inWrite);
+      } else if (fds[i].fd == c.outRead) {
+        if (!drain(c.outRead, result.out)) closeFd(c.outRead);
+      } else if (fds[i].fd == c.errRead) {
+        if (!drain(c.errRead, result.err)) closeFd(c.errRead);
       }
     }
   }
-  for (int fd : {outRead, errRead, inWrite})
-    if (fd >= 0) close(fd);
+  return true;
+}
+
+Outcome execute(const std::string& binary, const Run& run) {
+  Child child = spawn(binary, run);
+  Outcome result;
+  if (!pump(child, run.input, result)) {
+    kill(child.pid, SIGKILL);
+    result.hung = true;
+  }
+  for (int* fd : {&child.inWrite, &child.outRead, &child.errRead})
+    if (*fd >= 0) closeFd(*fd);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  while (waitpid(child.pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);
@@ -507,25 +535,25 @@ std::pair<std::size_t, std::size_t> repetitionAt(std::string_view bytes, std::si
 std::string show(std::string_view bytes, std::size_t limit = 600) {
   if (bytes.empty()) return "\"\"";
   std::string out;
-  bool open = false;
+  bool inQuotes = false;
   std::size_t i = 0;
   while (i < bytes.size() && out.size() < limit) {
     auto [period, count] = repetitionAt(bytes, i);
     if (count > 1) {
-      if (open) out += "\" ";
+      if (inQuotes) out += "\" ";
       out += std::to_string(count) + "*\"";
       for (char c : bytes.substr(i, period)) out += escapeByte(c);
       out += "\" ";
-      open = false;
+      inQuotes = false;
       i += period * count;
       continue;
     }
-    if (!open) out += '"';
-    open = true;
+    if (!inQuotes) out += '"';
+    inQuotes = true;
     out += escapeByte(bytes[i]);
     ++i;
   }
-  if (open) out += '"';
+  if (inQuotes) out += '"';
   if (out.back() == ' ') out.pop_back();
   if (i < bytes.size()) out += " ... (" + std::to_string(bytes.size()) + " bytes in all)";
   return out;

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +80,8 @@ Run runCalculator(int input) {
   if (pid < 0) fail("fork", "failed");
   if (pid == 0) runCalculatorInChild(input, out, err);
   Run run;
-  while (::waitpid(pid, &run.waitStatus, 0) < 0) {
-  }
+  while (::waitpid(pid, &run.waitStatus, 0) < 0)
+    if (errno != EINTR) fail("waitpid", "failed");
   run.out = readAll(out);
   run.err = readAll(err);
   ::close(out);

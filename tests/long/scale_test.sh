@@ -25,6 +25,9 @@ run_on() {
   status=${PIPESTATUS[1]}
 }
 
+# $1 copies of the character $2.
+repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+
 expect() {
   local want_status=$1 want_out=$2
   [ "$status" -eq "$want_status" ] || fail "status $status, expected $want_status"
@@ -66,7 +69,7 @@ case_gigabyte_stream() {
 
 minus_lines() {
   local line
-  line=$(head -c "$2" /dev/zero | tr '\0' -)"<1>"
+  line=$(repeat "$2" -)"<1>"
   yes -- "$line" | head -n "$1"
 }
 
@@ -77,23 +80,42 @@ case_deepest_parse_every_line() {
   expect 0 "$work/want"
 }
 
+too_deep_last_line() {
+  minus_lines 9999 9994
+  minus_lines 1 9995
+}
+
 # One sign more on the last of 10000 lines is one entry too many there as on the first line.
 case_one_too_deep_after_many() {
-  run_on eval 'minus_lines 9999 9994; minus_lines 1 9995'
+  run_on too_deep_last_line
   { yes 1 | head -n 9999; echo "memory exhausted"; } >"$work/want"
   expect 1 "$work/want"
 }
 
-name_of() { head -c "$1" /dev/zero | tr '\0' n; }
+assign_and_use_long_name() {
+  repeat $((100 * MiB)) n
+  printf ' := <1, 2>\n'
+  repeat $((100 * MiB)) n
+  printf '\n'
+}
 
 case_name_of_100_mib() {
-  run_on eval 'name_of $((100 * MiB)); printf " := <1, 2>\n"; name_of $((100 * MiB)); printf "\n"'
+  run_on assign_and_use_long_name
   printf '1+2x\n1+2x\n' >"$work/want"
   expect 0 "$work/want"
 }
 
+# An integer part too large for any float, and a fraction too small for one.
+long_numbers() {
+  printf '<1'
+  repeat $((100 * MiB)) 0
+  printf ', -0.'
+  repeat $((100 * MiB)) 0
+  printf '1>\n'
+}
+
 case_number_of_100_mib() {
-  run_on eval 'printf "<1"; head -c $((100 * MiB)) /dev/zero | tr "\0" 0; printf ", -0."; head -c $((100 * MiB)) /dev/zero | tr "\0" 0; printf "1>\n"'
+  run_on long_numbers
   printf 'inf\n' >"$work/want"
   expect 0 "$work/want"
 }

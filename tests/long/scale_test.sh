@@ -5,19 +5,10 @@
 #
 #   scale_test.sh BINARY CASE
 set -uo pipefail
-bin=$1
-case=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../case_script.sh"
 
-readonly MiB=$((1024 * 1024))
 # Only a hang comes near this.
 readonly hang_seconds=1800
-
-fail() {
-  echo "FAIL $case: $*" >&2
-  exit 1
-}
 
 # Runs the calculator on the generator's output; sets `status`, leaves $work/out and $work/err.
 run_on() {
@@ -31,7 +22,7 @@ repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 expect() {
   local want_status=$1 want_out=$2
   [ "$status" -eq "$want_status" ] || fail "status $status, expected $want_status"
-  [ -s "$work/err" ] && fail "standard error: $(head -c 300 "$work/err")"
+  [ -s "$work/err" ] && fail "standard error is not empty"
   cmp -s "$work/out" "$want_out" || fail "output differs from $(basename "$want_out")"
 }
 
@@ -138,5 +129,4 @@ case_one_byte_writes() {
   expect 1 "$work/want"
 }
 
-"case_${case//-/_}"
-echo "PASS $case"
+run_case

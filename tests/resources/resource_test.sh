@@ -7,23 +7,14 @@
 # Exits 77 (skipped) when the binary cannot run under an address-space limit at all, as a
 # sanitizer build cannot.
 set -uo pipefail
-bin=$1
-case=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../case_script.sh"
 
-readonly MiB=$((1024 * 1024))
 # Only a hang comes near this.
 readonly hang_seconds=120
 
-fail() {
-  echo "FAIL $case: $*" >&2
-  echo "  standard error: $(head -c 300 "$work/err")" >&2
-  exit 1
-}
-
 require_limits_work() {
-  prlimit --as=$((64 * MiB)) "$bin" </dev/null >/dev/null 2>&1 || exit 77
+  # The subshell keeps the shell's own report of a binary killed at start out of the log.
+  (prlimit --as=$((64 * MiB)) "$bin" </dev/null >/dev/null 2>&1) 2>/dev/null || exit 77
 }
 
 # Feeds the output of the generator command to the calculator under an address-space limit
@@ -103,5 +94,4 @@ case_closed_pipe_results_sigpipe_ignored() {
     fail "unexpected standard error"
 }
 
-"case_${case//-/_}"
-echo "PASS $case"
+run_case

@@ -14,7 +14,7 @@ readonly hang_seconds=120
 
 require_limits_work() {
   # The subshell keeps the shell's own report of a binary killed at start out of the log.
-  (prlimit --as=$((64 * MiB)) "$bin" </dev/null >/dev/null 2>&1) 2>/dev/null || exit 77
+  (prlimit --as=$((64 * MiB)) "$bin" </dev/null >/dev/null 2>&1; exit $?) 2>/dev/null || exit 77
 }
 
 # Feeds the output of the generator command to the calculator under an address-space limit

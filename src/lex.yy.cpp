@@ -43,22 +43,25 @@ struct ByteTables {
   bool digit[256] = {};
 };
 
+// A character's table index: char may be signed, the tables are indexed by byte value.
+constexpr std::size_t at(char c) { return static_cast<unsigned char>(c); }
+
 constexpr ByteTables makeTables() {
   ByteTables t;
-  t.start[' '] = t.start['\t'] = kBlank;
-  for (unsigned char c : {'\n', '+', ',', '<', '>'}) t.start[c] = kSingle;
-  t.start['-'] = kMinus;
-  t.start['0'] = kZero;
-  t.start[':'] = kColon;
-  t.start['='] = kEquals;
-  t.start['!'] = kBang;
+  t.start[at(' ')] = t.start[at('\t')] = kBlank;
+  for (char c : {'\n', '+', ',', '<', '>'}) t.start[at(c)] = kSingle;
+  t.start[at('-')] = kMinus;
+  t.start[at('0')] = kZero;
+  t.start[at(':')] = kColon;
+  t.start[at('=')] = kEquals;
+  t.start[at('!')] = kBang;
   for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
   for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) {
     t.start[c] = t.start[c - 'a' + 'A'] = kLetter;
     t.nameTail[c] = t.nameTail[c - 'a' + 'A'] = true;
   }
-  t.nameTail['_'] = true;
+  t.nameTail[at('_')] = true;
   return t;
 }
 

@@ -68,7 +68,7 @@ constexpr ByteTables makeTables() {
 constexpr ByteTables kTables = makeTables();
 
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
-constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
 // Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test.
 constexpr std::size_t kEndMarkers = 2;
@@ -253,7 +253,7 @@ int scanPair(int code) {
 }
 
 int scanOne() {
-  unsigned char c = static_cast<unsigned char>(in.data[in.tok]);
+  auto c = static_cast<unsigned char>(in.data[in.tok]);
   switch (kTables.start[c]) {
     case kBlank:
       ++in.tok;

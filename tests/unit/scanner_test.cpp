@@ -33,7 +33,7 @@ std::string describe(int token) {
       s << "BROJ(" << (std::signbit(yylval.broj) ? "-" : "") << std::fabs(yylval.broj) << ")";
       return s.str();
     default:
-      return std::string(1, static_cast<char>(token));
+      return {static_cast<char>(token)};
   }
 }
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"-", "- ", ""},
         TokenCase{"-x", "- ", "x"},
         TokenCase{"+,<>\n\t ", "+ , < > NL ", ""},
-        TokenCase{std::string("a\0b\x80\xff#", 7), "", std::string("a\0b\x80\xff#", 7)},
+        TokenCase{std::string("a\0b\x80\xff#\0", 7), "", std::string("a\0b\x80\xff#\0", 7)},
         TokenCase{"", "", ""}));
 
 struct NumberCase {
@@ -141,7 +141,7 @@ TEST(Scanner, LongTokensSurviveRefills) {
     std::string name(length, 'q');
     name[0] = 'n';
     std::string number = std::string(length, '1');
-    input += name + " " + number + ".5 ,";
+    input.append(name).append(" ").append(number).append(".5 ,");
     expected += "IME(" + name + ") BROJ(inf) , ";
   }
   Scan s = scan(input);

@@ -137,9 +137,11 @@ TEST(Polinom, NanSignsFollowTheOperandOrder) {
   EXPECT_EQ(text(make({kInf}) - make({kInf})), "-nan");
   EXPECT_EQ(text(make({kNan}).unarniMinus()), "-nan");
 
-  Polinom left = make({-kNan}), right = make({kNan});
+  Polinom left = make({-kNan});
+  Polinom right = make({kNan});
   EXPECT_EQ(text(Polinom::zbirNaMestu(left, right)), "nan");
-  Polinom one = make({1}), tail = make({0, kNan});
+  Polinom one = make({1});
+  Polinom tail = make({0, kNan});
   EXPECT_EQ(text(Polinom::razlikaNaMestu(one, tail)), "1nanx");
 }
 

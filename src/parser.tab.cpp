@@ -296,10 +296,17 @@ void release(Polinom* temporary) {
   sparePolinoms.give(temporary, temporary->zauzetoBajtova());
 }
 
+// Up to this many coefficients a value is copied into the variable, so that both the
+// variable's storage and the temporary's are used again; a larger one is moved, so that no
+// large value is ever held twice.
+constexpr std::size_t kCopiedIntoVariable = 64;
+
 void assign(std::string* name, Polinom* value) {
   auto found = promenljive.find(*name);
   if (found == promenljive.end())
     found = promenljive.emplace(std::move(*name), std::move(*value)).first;
+  else if (value->koef().size() <= kCopiedIntoVariable)
+    found->second = *value;
   else
     found->second = std::move(*value);
   found->second.stampajPolinom();

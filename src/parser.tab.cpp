@@ -321,8 +321,12 @@ Polinom* ownedValue(const Entry& e) {
 void assign(std::string* name, const Entry& value) {
   const Polinom& assigned = *value.value.polinom;
   auto found = promenljive.find(*name);
-  if (found == promenljive.end())
-    found = promenljive.emplace(std::move(*name), value.borrowed ? assigned : std::move(*value.value.polinom)).first;
+  // Two emplace calls, not one with ?: : the conditional of a const and a movable operand is
+  // a const copy, so the temporary would be copied, never moved.
+  if (found == promenljive.end() && value.borrowed)
+    found = promenljive.emplace(std::move(*name), assigned).first;
+  else if (found == promenljive.end())
+    found = promenljive.emplace(std::move(*name), std::move(*value.value.polinom)).first;
   else if (value.borrowed || assigned.koef().size() <= kCopiedIntoVariable)
     found->second = assigned;
   else

@@ -8,7 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX kill() as well
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,7 +47,7 @@ class Session {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fatal("posix_openpt");
     const char* slaveName = ptsname(master_);
-    if (!slaveName) fatal("ptsname");
+    if (slaveName == nullptr) fatal("ptsname");
     int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) fatal("open the terminal");
     termios mode{};
@@ -57,7 +57,8 @@ class Session {
     if (tcsetattr(slave, TCSANOW, &mode) != 0) fatal("tcsetattr");
     eof_ = static_cast<char>(mode.c_cc[VEOF]);
 
-    int out[2], err[2];
+    int out[2];
+    int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) fatal("pipe");
     pid_ = fork();
     if (pid_ < 0) fatal("fork");
@@ -86,7 +87,7 @@ class Session {
 
   char eofChar() const { return eof_; }
 
-  void type(std::string_view text) {
+  void type(std::string_view text) const {
     while (!text.empty()) {
       ssize_t n = write(master_, text.data(), text.size());
       if (n < 0 && errno == EINTR) continue;

@@ -23,7 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX signal handling
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,7 +127,8 @@ std::string unescape(std::string_view text, std::size_t& pos, bool quoted) {
       case '"': out += '"'; break;
       case 'x': {
         if (pos + 2 > text.size()) throw TableError("\\x needs two hex digits");
-        int hi = hexDigit(text[pos]), lo = hexDigit(text[pos + 1]);
+        int hi = hexDigit(text[pos]);
+        int lo = hexDigit(text[pos + 1]);
         if (hi < 0 || lo < 0) throw TableError("\\x needs two hex digits");
         out += static_cast<char>(hi * 16 + lo);
         pos += 2;
@@ -325,7 +326,7 @@ void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 int inputFile(const std::string& bytes) {
   const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/polycalc-e2e-XXXXXX";
+  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/polycalc-e2e-XXXXXX";
   int fd = mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) die("cannot create a temporary file: " + std::string(std::strerror(errno)));
   unlink(path.c_str());
@@ -367,8 +368,7 @@ bool drain(int fd, std::string& into) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    return false;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }
 
@@ -514,7 +514,7 @@ std::string escapeByte(char c) {
     std::snprintf(hex, sizeof hex, "\\x%02x", u);
     return hex;
   }
-  return std::string(1, c);
+  return {c};
 }
 
 // The repetition that covers the most bytes from `at`: {period, count}; count 1 if none pays.
@@ -656,14 +656,15 @@ std::vector<std::optional<std::string>> runAll(const std::string& binary,
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading its input must not kill the runner
-  bool forcePipe = false, noLimits = false;
+  bool forcePipe = false;
+  bool noLimits = false;
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--stdin=pipe") forcePipe = true;
     else if (a == "--no-limits") noLimits = true;
-    else if (a.rfind("--jobs=", 0) == 0) threads = std::max(1, std::atoi(a.c_str() + 7));
+    else if (a.rfind("--jobs=", 0) == 0) threads = static_cast<unsigned>(std::max(1, std::atoi(a.c_str() + 7)));
     else args.push_back(a);
   }
   if (args.size() < 2)
@@ -706,7 +707,7 @@ int main(int argc, char** argv) {
     std::cout << *report;
   }
   std::cout << jobs.size() << " runs, " << failures << " failed";
-  if (skipped) std::cout << ", " << skipped << " cases skipped";
+  if (skipped != 0) std::cout << ", " << skipped << " cases skipped";
   std::cout << "\n";
   return failures == 0 ? 0 : 1;
 }

@@ -155,8 +155,9 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
     input += numbers.back() + " ";
   }
   for (int i = 0; i < 200000; ++i) {
-    std::size_t whole = 1 + random() % 18, fraction = random() % 18;
-    std::string n = random() % 2 ? "-" : "";
+    std::size_t whole = 1 + random() % 18;
+    std::size_t fraction = random() % 18;
+    std::string n = random() % 2 == 1 ? "-" : "";
     n += static_cast<char>('1' + random() % 9);
     for (std::size_t d = 1; d < whole; ++d) n += static_cast<char>('0' + random() % 10);
     if (random() % 4 == 0) n = n.substr(0, n.size() - whole) + "0";

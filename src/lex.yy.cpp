@@ -26,16 +26,16 @@ namespace {
 
 // Bytes are classified through one table so that each token family is one switch arm.
 enum CharClass : std::uint8_t {
-  kOther,       // echoed: any byte no rule starts with, NUL and bytes >= 128 included
-  kBlank,       // space, tab: skipped
-  kSingle,      // newline + , < >: tokens of their own
-  kMinus,       // a token of its own, or the sign of a number
-  kDigit,       // 1-9
-  kZero,        // 0: a number of its own unless a fraction follows
-  kLetter,      // starts a name, or is echoed alone
-  kColon,       // := or echoed
-  kEquals,      // == or echoed
-  kBang,        // != or echoed
+  kOther,   // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kBlank,   // space, tab: skipped
+  kSingle,  // newline + , < >: tokens of their own
+  kMinus,   // a token of its own, or the sign of a number
+  kDigit,   // 1-9
+  kZero,    // 0: a number of its own unless a fraction follows
+  kLetter,  // starts a name, or is echoed alone
+  kColon,   // := or echoed
+  kEquals,  // == or echoed
+  kBang,    // != or echoed
 };
 
 struct ByteTables {
@@ -219,7 +219,8 @@ double convertLong(const char* first, const char* last) {
   double value = 0;
   auto [ptr, ec] = std::from_chars(first, last, value);
   // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-  if (ec == std::errc::result_out_of_range) value = *first != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+  if (ec == std::errc::result_out_of_range)
+    value = *first != '0' ? std::numeric_limits<double>::infinity() : 0.0;
   return value;
 }
 

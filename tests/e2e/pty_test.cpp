@@ -29,13 +29,16 @@ constexpr int kHangSeconds = 10;
 std::string show(std::string_view bytes) {
   std::string out = "\"";
   for (char c : bytes) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
     else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
       out += hex;
-    } else out += c;
+    } else
+      out += c;
   }
   return out + "\"";
 }
@@ -105,7 +108,8 @@ class Session {
       if (poll(&p, 1, 250) <= 0) continue;
       char buf[4096];
       ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      if (n > 0)
+        got.append(buf, static_cast<std::size_t>(n));
       else if (n == 0 || errno != EINTR) {
         close(out_);
         out_ = -1;
@@ -160,8 +164,8 @@ int failures = 0;
 void expect(const char* what, std::string_view expected, std::string_view actual) {
   if (expected == actual) return;
   ++failures;
-  std::cout << "FAIL " << what << "\n  expected: " << show(expected) << "\n  actual:   "
-            << show(actual) << "\n";
+  std::cout << "FAIL " << what << "\n  expected: " << show(expected)
+            << "\n  actual:   " << show(actual) << "\n";
 }
 
 void expectStatus(const char* what, int expected, int actual) {

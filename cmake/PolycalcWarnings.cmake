@@ -7,7 +7,7 @@
 #   already includes -Wsign-conversion, and naming it keeps g++ and clang++ in step.
 # -Wold-style-cast -Wcast-qual: casts are visible and never drop const.
 # -Wformat=2 -Wimplicit-fallthrough -Wnon-virtual-dtor -Woverloaded-virtual: cheap, and
-#   silent on code that follows the spec's conventions.
+#   silent on code that follows the project's conventions.
 #
 # POLYCALC_WERROR turns every warning into an error; CI (.ci/lint.sh) sets it for both
 # compilers. It is off by default so that a newer compiler's new warning never breaks a

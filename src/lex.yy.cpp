@@ -26,16 +26,16 @@ namespace {
 
 // Bytes are classified through one table so that each token family is one switch arm.
 enum CharClass : std::uint8_t {
-  kOther,       // echoed: any byte no rule starts with, NUL and bytes >= 128 included
-  kBlank,       // space, tab: skipped
-  kSingle,      // newline + , < >: tokens of their own
-  kMinus,       // a token of its own, or the sign of a number
-  kDigit,       // 1-9
-  kZero,        // 0: a number of its own unless a fraction follows
-  kLetter,      // starts a name, or is echoed alone
-  kColon,       // := or echoed
-  kEquals,      // == or echoed
-  kBang,        // != or echoed
+  kOther,   // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kBlank,   // space, tab: skipped
+  kSingle,  // newline + , < >: tokens of their own
+  kMinus,   // a token of its own, or the sign of a number
+  kDigit,   // 1-9
+  kZero,    // 0: a number of its own unless a fraction follows
+  kLetter,  // starts a name, or is echoed alone
+  kColon,   // := or echoed
+  kEquals,  // == or echoed
+  kBang,    // != or echoed
 };
 
 struct ByteTables {
@@ -44,29 +44,32 @@ struct ByteTables {
   bool digit[256] = {};
 };
 
+// A character's table index: char may be signed, the tables are indexed by byte value.
+constexpr std::size_t at(char c) { return static_cast<unsigned char>(c); }
+
 constexpr ByteTables makeTables() {
   ByteTables t;
-  t.start[' '] = t.start['\t'] = kBlank;
-  for (unsigned char c : {'\n', '+', ',', '<', '>'}) t.start[c] = kSingle;
-  t.start['-'] = kMinus;
-  t.start['0'] = kZero;
-  t.start[':'] = kColon;
-  t.start['='] = kEquals;
-  t.start['!'] = kBang;
+  t.start[at(' ')] = t.start[at('\t')] = kBlank;
+  for (char c : {'\n', '+', ',', '<', '>'}) t.start[at(c)] = kSingle;
+  t.start[at('-')] = kMinus;
+  t.start[at('0')] = kZero;
+  t.start[at(':')] = kColon;
+  t.start[at('=')] = kEquals;
+  t.start[at('!')] = kBang;
   for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
   for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) {
     t.start[c] = t.start[c - 'a' + 'A'] = kLetter;
     t.nameTail[c] = t.nameTail[c - 'a' + 'A'] = true;
   }
-  t.nameTail['_'] = true;
+  t.nameTail[at('_')] = true;
   return t;
 }
 
 constexpr ByteTables kTables = makeTables();
 
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
-constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
 // Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test.
 constexpr std::size_t kEndMarkers = 2;
@@ -188,18 +191,46 @@ void echoByte() {
   ++in.tok;
 }
 
-// The number's text goes to double by a correctly rounded conversion, then to float.
-float convertNumber(const char* first, const char* last) {
+// Exact powers of ten: every double up to 1e22 is, so dividing by one rounds only once.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A number of at most 15 characters has at most 15 digits: an integer below 2^53 over a power
+// of ten, both exact in double, so the one correctly rounded division gives the same double
+// as a full conversion.
+constexpr std::size_t kShortNumber = 15;
+
+double convertShort(const char* first, const char* last) {
+  std::uint64_t digits = 0;
+  std::size_t scale = 0;
+  bool inFraction = false;
+  for (const char* p = first; p < last; ++p) {
+    if (*p == '.') {
+      inFraction = true;
+      continue;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    scale += inFraction ? 1 : 0;
+  }
+  return static_cast<double>(digits) / kExactPowersOfTen[scale];
+}
+
+double convertLong(const char* first, const char* last) {
   double value = 0;
   auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc::result_out_of_range) {
-    // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-    bool negative = *first == '-';
-    bool large = first[negative ? 1 : 0] != '0';
-    value = large ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) value = -value;
-  }
-  return static_cast<float>(value);
+  // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
+  if (ec == std::errc::result_out_of_range)
+    value = *first != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+  return value;
+}
+
+// The number's text goes to double by a correctly rounded conversion, then to float.
+float convertNumber(const char* first, const char* last) {
+  bool negative = *first == '-';
+  if (negative) ++first;
+  double value = static_cast<std::size_t>(last - first) <= kShortNumber ? convertShort(first, last)
+                                                                        : convertLong(first, last);
+  return static_cast<float>(negative ? -value : value);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any).
@@ -254,7 +285,7 @@ int scanPair(int code) {
 }
 
 int scanOne() {
-  unsigned char c = static_cast<unsigned char>(in.data[in.tok]);
+  auto c = static_cast<unsigned char>(in.data[in.tok]);
   switch (kTables.start[c]) {
     case kBlank:
       ++in.tok;

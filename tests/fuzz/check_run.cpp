@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -90,9 +91,9 @@ Run runCalculator(int input) {
 }
 
 bool containsMessage(std::string_view text) {
-  for (std::string_view message : kMessages)
-    if (text.find(message) != std::string_view::npos) return true;
-  return false;
+  return std::ranges::any_of(kMessages, [text](std::string_view message) {
+    return text.find(message) != std::string_view::npos;
+  });
 }
 
 // One message closes the output and none comes before it: the first error ends a run.
@@ -108,14 +109,16 @@ bool isOneLine(std::string_view text) {
 
 void checkRun(const Run& run, const std::string& source) {
   if (WIFSIGNALED(run.waitStatus))
-    fail("killed by a signal", source + ": signal " + std::to_string(WTERMSIG(run.waitStatus)) + "\n" + run.err);
+    fail("killed by a signal",
+         source + ": signal " + std::to_string(WTERMSIG(run.waitStatus)) + "\n" + run.err);
   int status = WEXITSTATUS(run.waitStatus);
   switch (status) {
     case 0:
       if (containsMessage(run.out)) fail("status 0 after an error message", source);
       break;
     case 1:
-      if (!endsWithOneMessage(run.out)) fail("status 1 without exactly one closing message", source);
+      if (!endsWithOneMessage(run.out))
+        fail("status 1 without exactly one closing message", source);
       break;
     case 2:
       if (!isOneLine(run.err)) fail("status 2 without exactly one line on standard error", source);

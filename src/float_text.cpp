@@ -161,13 +161,13 @@ void writeSixDigits(char* text, std::uint32_t digits) {
   std::memcpy(text + 4, &kDigitPairs[2 * (rest % 100)], 2);
 }
 
+// Branches rather than selects: within one polynomial the count tends to repeat, and a
+// predicted count lets the next coefficient's text start before this one is done.
 int countSignificantDigits(std::uint32_t digits) {
-  int count = 6;
-  while (digits % 10 == 0) {
-    digits /= 10;
-    --count;
-  }
-  return count;
+  if (digits % 10 != 0) return 6;
+  if (digits % 10000 == 0) return digits % 100000 == 0 ? 1 : 2;
+  if (digits % 100 != 0) return 5;
+  return digits % 1000 == 0 ? 3 : 4;
 }
 
 // d.ddddde+XX, the fraction cut after the last non-zero digit.

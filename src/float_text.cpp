@@ -88,6 +88,8 @@ constexpr std::uint32_t kPowersOfFive[] = {1,     5,      25,      125,     625,
                                            9765625};
 constexpr int kMaxPowerOfFive = 10;
 
+constexpr std::uint32_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
+
 constexpr std::array<char, 200> makeDigitPairs() {
   std::array<char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
@@ -137,6 +139,9 @@ SixDigits roundToSixDigits(std::uint32_t magnitude) {
   // significand * 10^q lies in [10^5, 10^6); its product with the 64-bit power is below 2^88,
   // formed from two 32-bit halves and kept from bit 32 up.
   int q = 5 - exponent10;
+  // Integers below 10^6 need neither scaling nor rounding.
+  if (exponent10 < 6 && std::countr_zero(significand) + exponent2 >= 0)
+    return {(significand >> -exponent2) * kSmallPowersOfTen[q], exponent10};
   const PowerOfTen& power = kPowersOfTen[q - kMinPowerOfTen];
   std::uint64_t low = significand * (power.significand & 0xffffffffu);
   std::uint64_t high = significand * (power.significand >> 32);

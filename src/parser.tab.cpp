@@ -12,16 +12,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Polinom.h"
 #include "output.h"
+#include "spares.h"
 
-// Every variable, by name in byte order. Each owns its polynomial; nothing else refers to it.
-std::map<std::string, Polinom, std::less<>> promenljive;
+namespace {
+// Names are byte strings; hashed, since nothing ever lists the variables in order.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+}  // namespace
+
+// Every variable by name. Each owns its polynomial; nothing else refers to it.
+std::unordered_map<std::string, Polinom, NameHash, std::equal_to<>> promenljive;
 
 namespace {
 
@@ -114,52 +123,90 @@ enum Otherwise : std::uint8_t {
   kReject,   // read a token; "syntax error" unless it can be shifted
 };
 
-struct Shift {
-  int token;
+// The terminals, as columns of the shift table.
+enum Terminal : std::uint8_t {
+  kEnd, kAssign, kNumber, kName, kEquals, kNotEquals,
+  kNewline, kPlusSign, kMinusSign, kComma, kLess, kGreater,
+  kTerminalCount,
+};
+
+constexpr std::array<Terminal, RAZL + 1> makeTerminalOf() {
+  std::array<Terminal, RAZL + 1> t{};
+  t[YYEOF] = kEnd;
+  t[DODELA] = kAssign;
+  t[BROJ] = kNumber;
+  t[IME] = kName;
+  t[JEDNAKO] = kEquals;
+  t[RAZL] = kNotEquals;
+  t['\n'] = kNewline;
+  t['+'] = kPlusSign;
+  t['-'] = kMinusSign;
+  t[','] = kComma;
+  t['<'] = kLess;
+  t['>'] = kGreater;
+  return t;
+}
+
+// Indexed by the codes yylex returns.
+constexpr std::array<Terminal, RAZL + 1> kTerminalOf = makeTerminalOf();
+
+struct StateRow {
+  Otherwise otherwise = kAtOnce;
+  Rule rule = kNoRule;
+  std::array<State, kTerminalCount> shift{};  // kNone where the terminal cannot be shifted
+  std::array<State, kSymbolCount> go{};       // the goto on each nonterminal
+};
+
+struct ShiftOn {
+  Terminal terminal;
+  State to;
+};
+struct GotoOn {
+  Symbol symbol;
   State to;
 };
 
-struct StateRow {
-  Otherwise otherwise;
-  Rule rule;
-  std::array<Shift, 5> shifts;
-  std::array<State, kSymbolCount> gotos;
-};
-
-constexpr Shift kNoShift{-1, kNone};
-constexpr std::array<State, kSymbolCount> kNoGotos = {kNone, kNone, kNone, kNone, kNone, kNone};
-
-constexpr StateRow atOnce(Rule rule) { return {kAtOnce, rule, {kNoShift, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos}; }
-
-// The shifts every operand position has: a name, a literal, a unary minus; and E's goto.
-constexpr StateRow operandPlace(State exprGoto) {
-  return {kReject, kNoRule, {Shift{IME, kOperandName}, Shift{'<', kListOpen}, Shift{'-', kNegation}, kNoShift, kNoShift},
-          {kNone, kNone, kNone, exprGoto, kNone, kNone}};
+constexpr StateRow makeRow(Otherwise otherwise, Rule rule, std::initializer_list<ShiftOn> shifts,
+                           std::initializer_list<GotoOn> gotos = {}) {
+  StateRow row{otherwise, rule, {}, {}};
+  row.shift.fill(kNone);
+  row.go.fill(kNone);
+  for (ShiftOn s : shifts) row.shift[s.terminal] = s.to;
+  for (GotoOn g : gotos) row.go[g.symbol] = g.to;
+  return row;
 }
+
+constexpr StateRow atOnce(Rule rule) { return makeRow(kAtOnce, rule, {}); }
+
+// Where an operand stands: a name, a literal or a unary minus may come, and E goes to `exprGoto`.
+constexpr StateRow operandPlace(State exprGoto) {
+  return makeRow(kReject, kNoRule, {{kName, kOperandName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+                 {{kExpr, exprGoto}});
+}
+
+// An expression that a '+' or '-' may still extend.
+constexpr std::initializer_list<ShiftOn> kExtend = {{kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}};
 
 constexpr std::array<StateRow, kStateCount> makeAutomaton() {
   std::array<StateRow, kStateCount> a{};
   for (StateRow& row : a) row = atOnce(kNoRule);
-  a[kStart] = atOnce(kEmptyList);
-  a[kStart].gotos = {kProgram, kStatementStart, kNone, kNone, kNone, kNone};
-  // In state 1 the end of input accepts; the parse loop checks for it.
-  a[kProgram] = {kReject, kNoRule, {kNoShift, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
-  a[kStatementStart] = {kDefault, kAcceptProgram,
-                        {Shift{IME, kLeadingName}, Shift{'<', kListOpen}, Shift{'-', kNegation}, kNoShift, kNoShift},
-                        {kNone, kNone, kStatementDone, kLeadingExpr, kComparison, kNone}};
-  a[kLeadingName] = {kDefault, kLookup, {Shift{DODELA, kAssignedValue}, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
-  a[kListOpen] = {kReject, kNoRule, {Shift{BROJ, kFirstNumber}, kNoShift, kNoShift, kNoShift, kNoShift},
-                  {kNone, kNone, kNone, kNone, kNone, kListBody}};
+  a[kStart] = makeRow(kAtOnce, kEmptyList, {}, {{kProgramSym, kProgram}, {kStatementList, kStatementStart}});
+  // The end of input accepts here; the parse loop checks for it.
+  a[kProgram] = makeRow(kReject, kNoRule, {});
+  a[kStatementStart] = makeRow(kDefault, kAcceptProgram,
+                               {{kName, kLeadingName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+                               {{kStatement, kStatementDone}, {kExpr, kLeadingExpr}, {kLogical, kComparison}});
+  a[kLeadingName] = makeRow(kDefault, kLookup, {{kAssign, kAssignedValue}});
+  a[kListOpen] = makeRow(kReject, kNoRule, {{kNumber, kFirstNumber}}, {{kNumbers, kListBody}});
   a[kNegation] = operandPlace(kNegationDone);
   a[kStatementDone] = atOnce(kAppendStatement);
-  a[kLeadingExpr] = {kReject, kNoRule,
-                     {Shift{'\n', kExprStatement}, Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus},
-                      Shift{JEDNAKO, kAfterEquals}, Shift{RAZL, kAfterNotEquals}},
-                     kNoGotos};
-  a[kComparison] = {kReject, kNoRule, {Shift{'\n', kComparisonStatement}, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kLeadingExpr] = makeRow(kReject, kNoRule,
+                            {{kNewline, kExprStatement}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus},
+                             {kEquals, kAfterEquals}, {kNotEquals, kAfterNotEquals}});
+  a[kComparison] = makeRow(kReject, kNoRule, {{kNewline, kComparisonStatement}});
   a[kAssignedValue] = operandPlace(kAssignedExpr);
   a[kFirstNumber] = atOnce(kFirstCoefficient);
-  a[kListBody] = {kReject, kNoRule, {Shift{'>', kListClosed}, Shift{',', kAfterComma}, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kListBody] = makeRow(kReject, kNoRule, {{kGreater, kListClosed}, {kComma, kAfterComma}});
   a[kOperandName] = atOnce(kLookup);
   a[kNegationDone] = atOnce(kNegate);
   a[kExprStatement] = atOnce(kPrintStatement);
@@ -168,15 +215,14 @@ constexpr std::array<StateRow, kStateCount> makeAutomaton() {
   a[kAfterEquals] = operandPlace(kEqualityRight);
   a[kAfterNotEquals] = operandPlace(kInequalityRight);
   a[kComparisonStatement] = atOnce(kCompareStatement);
-  a[kAssignedExpr] = {kReject, kNoRule,
-                      {Shift{'\n', kAssignmentDone}, Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus}, kNoShift, kNoShift},
-                      kNoGotos};
+  a[kAssignedExpr] = makeRow(kReject, kNoRule,
+                             {{kNewline, kAssignmentDone}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}});
   a[kListClosed] = atOnce(kLiteral);
-  a[kAfterComma] = {kReject, kNoRule, {Shift{BROJ, kNextNumber}, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kAfterComma] = makeRow(kReject, kNoRule, {{kNumber, kNextNumber}});
   a[kSumDone] = atOnce(kSum);
   a[kDifferenceDone] = atOnce(kDifference);
-  a[kEqualityRight] = {kDefault, kEqual, {Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus}, kNoShift, kNoShift, kNoShift}, kNoGotos};
-  a[kInequalityRight] = {kDefault, kNotEqual, {Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus}, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kEqualityRight] = makeRow(kDefault, kEqual, kExtend);
+  a[kInequalityRight] = makeRow(kDefault, kNotEqual, kExtend);
   a[kAssignmentDone] = atOnce(kAssignStatement);
   a[kNextNumber] = atOnce(kNextCoefficient);
   return a;
@@ -184,14 +230,12 @@ constexpr std::array<StateRow, kStateCount> makeAutomaton() {
 
 constexpr std::array<StateRow, kStateCount> kAutomaton = makeAutomaton();
 
-State shiftTarget(const StateRow& row, int token) {
-  for (const Shift& s : row.shifts)
-    if (s.token == token) return s.to;
-  return kNone;
-}
-
 struct Entry {
   State state;
+  // An expression's polynomial is either a temporary that this entry owns or, for a name,
+  // the variable's own value, borrowed: nothing changes a variable before the statement's
+  // end, so a name is copied only when its value is about to be changed.
+  bool borrowed;
   YYSTYPE value;
 };
 
@@ -207,17 +251,23 @@ class ParseStack {
   ParseStack& operator=(const ParseStack&) = delete;
   ~ParseStack() { std::free(entries_); }
 
-  void push(State state, YYSTYPE value) {
-    entries_[size_++] = Entry{state, value};
+  void push(State state, YYSTYPE value, bool borrowed = false) {
+    entries_[size_++] = Entry{state, borrowed, value};
     if (size_ == room_) {
       if (room_ == kMaxRoom) yyerror("memory exhausted");
       grow(room_ * 2 < kMaxRoom ? room_ * 2 : kMaxRoom);
     }
   }
   void pop(std::size_t n) { size_ -= n; }
+  // How many entries in `state` lie directly under the top one.
+  std::size_t countBelowTop(State state) const {
+    std::size_t n = 0;
+    while (n + 1 < size_ && entries_[size_ - 2 - n].state == state) ++n;
+    return n;
+  }
   State topState() const { return entries_[size_ - 1].state; }
-  // The value `back` entries below the top: 0 is the top.
-  YYSTYPE& value(std::size_t back) { return entries_[size_ - 1 - back].value; }
+  // The entry `back` places below the top: 0 is the top.
+  Entry& entry(std::size_t back) { return entries_[size_ - 1 - back]; }
 
  private:
   void grow(std::size_t room) {
@@ -240,89 +290,123 @@ void printTruth(bool holds) {
   izlaz.endLine();
 }
 
-void assign(std::string* name, Polinom* value) {
+// Temporaries are made and released through here; released ones are reused.
+Spares<Polinom> sparePolinoms;
+
+Polinom* newTemporary() { return sparePolinoms.take(); }
+
+void release(Polinom* temporary) {
+  temporary->isprazni();
+  sparePolinoms.give(temporary, temporary->zauzetoBajtova());
+}
+
+// Up to this many coefficients a value is copied into the variable, so that both the
+// variable's storage and the temporary's are used again; a larger one is moved, so that no
+// large value is ever held twice.
+constexpr std::size_t kCopiedIntoVariable = 64;
+
+// Lets go of an expression's value: a temporary is released, a variable is left alone.
+void drop(const Entry& e) {
+  if (!e.borrowed) release(e.value.polinom);
+}
+
+// The expression's value as a temporary of its own, about to be changed.
+Polinom* ownedValue(const Entry& e) {
+  if (!e.borrowed) return e.value.polinom;
+  Polinom* copy = newTemporary();
+  *copy = *e.value.polinom;
+  return copy;
+}
+
+void assign(std::string* name, const Entry& value) {
+  const Polinom& assigned = *value.value.polinom;
   auto found = promenljive.find(*name);
   if (found == promenljive.end())
-    found = promenljive.emplace(std::move(*name), std::move(*value)).first;
+    found = promenljive.emplace(std::move(*name), value.borrowed ? assigned : std::move(*value.value.polinom)).first;
+  else if (value.borrowed || assigned.koef().size() <= kCopiedIntoVariable)
+    found->second = assigned;
   else
-    found->second = std::move(*value);
+    found->second = std::move(*value.value.polinom);
   found->second.stampajPolinom();
-  delete name;
-  delete value;
+  oslobodiIme(name);
+  drop(value);
 }
 
 Polinom* lookUp(std::string* name) {
   auto found = promenljive.find(*name);
   if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
-  delete name;
-  return new Polinom(found->second);
+  oslobodiIme(name);
+  return &found->second;
 }
 
-// Consumes both operands and returns the result of `op` as a new temporary.
-template <typename Op>
-Polinom* combine(Polinom* left, Polinom* right, Op op) {
-  auto* result = new Polinom(op(*left, *right));
-  delete left;
-  delete right;
-  return result;
+// A sum or difference, built in the operand that `fromRight` picks (a copy of it if borrowed).
+Polinom* combine(const Entry& left, const Entry& right, bool (*fromRight)(const Polinom&, const Polinom&),
+                 void (*op)(Polinom&, const Polinom&, const Polinom&)) {
+  const Polinom& l = *left.value.polinom;
+  const Polinom& r = *right.value.polinom;
+  bool intoRight = fromRight(l, r);
+  // With equal lengths either operand can hold the result; a temporary saves a copy.
+  if (l.koef().size() == r.koef().size() && (intoRight ? right.borrowed : left.borrowed)) intoRight = !intoRight;
+  Polinom* into = ownedValue(intoRight ? right : left);
+  op(*into, l, r);
+  drop(intoRight ? left : right);
+  return into;
 }
 
-bool compare(Polinom* left, Polinom* right) {
-  bool equal = left->jednakoSa(*right);
-  delete left;
-  delete right;
+bool compare(const Entry& left, const Entry& right) {
+  bool equal = left.value.polinom->jednakoSa(*right.value.polinom);
+  drop(left);
+  drop(right);
   return equal;
 }
 
-// Runs the action of `rule` on the values of its right-hand side, `$(i)` being symbol i
+// Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
 // counted from 1, and returns the value of its left-hand side.
-YYSTYPE runAction(Rule rule, ParseStack& stack) {
+Entry runAction(Rule rule, ParseStack& stack) {
   std::size_t length = kRules[rule].length;
-  auto at = [&](std::size_t i) -> YYSTYPE& { return stack.value(length - i); };
-  YYSTYPE result{};
+  auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
+  Entry result{kNone, false, YYSTYPE{}};
   if (length > 0) result = at(1);
   switch (rule) {
     case kPrintStatement:
-      at(1).polinom->stampajPolinom();
-      delete at(1).polinom;
+      at(1).value.polinom->stampajPolinom();
+      drop(at(1));
       break;
     case kAssignStatement:
-      assign(at(1).ime, at(3).polinom);
+      assign(at(1).value.ime, at(3));
       break;
     case kCompareStatement:
-      printTruth(at(1).logicki);
+      printTruth(at(1).value.logicki);
       break;
     case kLiteral:
       result = at(2);
       break;
     case kLookup:
-      result.polinom = lookUp(at(1).ime);
+      result.value.polinom = lookUp(at(1).value.ime);
+      result.borrowed = true;
       break;
     case kSum:
-      result.polinom = combine(at(1).polinom, at(3).polinom, std::plus<>());
+      result.value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
+      result.borrowed = false;
       break;
     case kDifference:
-      result.polinom = combine(at(1).polinom, at(3).polinom, std::minus<>());
+      result.value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
+      result.borrowed = false;
       break;
-    case kNegate: {
-      Polinom* operand = at(2).polinom;
-      result.polinom = new Polinom(operand->unarniMinus());
-      delete operand;
-      break;
-    }
     case kEqual:
-      result.logicki = compare(at(1).polinom, at(3).polinom);
+      result.value.logicki = compare(at(1), at(3));
       break;
     case kNotEqual:
-      result.logicki = !compare(at(1).polinom, at(3).polinom);
+      result.value.logicki = !compare(at(1), at(3));
       break;
     case kFirstCoefficient:
-      result.polinom = new Polinom();
-      result.polinom->dodajkoef(at(1).broj);
+      result.value.polinom = newTemporary();
+      result.value.polinom->dodajkoef(at(1).value.broj);
       break;
     case kNextCoefficient:
-      at(1).polinom->dodajkoef(at(3).broj);
+      at(1).value.polinom->dodajkoef(at(3).value.broj);
       break;
+    case kNegate:  // see reduceNegations
     case kNoRule:
     case kAcceptProgram:
     case kAppendStatement:
@@ -333,11 +417,31 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
   return result;
 }
 
-void reduce(Rule rule, ParseStack& stack) {
-  YYSTYPE value = runAction(rule, stack);
+// Returns the state entered after the reduction.
+State reduce(Rule rule, ParseStack& stack) {
+  Entry result = runAction(rule, stack);
   stack.pop(kRules[rule].length);
-  State uncovered = stack.topState();
-  stack.push(kAutomaton[uncovered].gotos[kRules[rule].lhs], value);
+  State next = kAutomaton[stack.topState()].go[kRules[rule].lhs];
+  stack.push(next, result.value, result.borrowed);
+  return next;
+}
+
+// A run of unary minus signs reduces one sign after another, each pass popping the sign and
+// its operand and pushing the operand back, with no token read in between. Doing the whole
+// run at once gives the same values, output and stack as the single steps, at a fraction of
+// the cost for the thousands of signs a line may hold.
+State reduceNegations(ParseStack& stack) {
+  std::size_t signs = stack.countBelowTop(kNegation);
+  Entry operand = stack.entry(0);
+  if (signs % 2 == 1) {
+    operand.value.polinom = ownedValue(operand);
+    operand.borrowed = false;
+    operand.value.polinom->promeniZnak();
+  }
+  stack.pop(signs + 1);
+  State next = kAutomaton[stack.topState()].go[kExpr];
+  stack.push(next, operand.value, operand.borrowed);
+  return next;
 }
 
 [[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
@@ -351,25 +455,29 @@ void yyerror(const char* poruka) {
 }
 
 int yyparse() {
-  constexpr int kNoLookahead = -2;
   ParseStack stack;
-  stack.push(kStart, YYSTYPE{});
-  int lookahead = kNoLookahead;
+  State state = kStart;  // always the top entry's state
+  stack.push(state, YYSTYPE{});
+  bool haveLookahead = false;
+  Terminal lookahead = kEnd;
   for (;;) {
-    State state = stack.topState();
     const StateRow& row = kAutomaton[state];
     if (row.otherwise != kAtOnce) {
-      if (lookahead == kNoLookahead) lookahead = yylex();
-      if (state == kProgram && lookahead == YYEOF) return 0;
-      State next = shiftTarget(row, lookahead);
+      if (!haveLookahead) {
+        lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
+        haveLookahead = true;
+      }
+      if (state == kProgram && lookahead == kEnd) return 0;
+      State next = row.shift[lookahead];
       if (next != kNone) {
         stack.push(next, yylval);
-        lookahead = kNoLookahead;
+        state = next;
+        haveLookahead = false;
         continue;
       }
       if (row.otherwise == kReject) yyerror("syntax error");
     }
-    reduce(row.rule, stack);
+    state = row.rule == kNegate ? reduceNegations(stack) : reduce(row.rule, stack);
   }
 }
 

@@ -7,9 +7,10 @@
 
 namespace {
 
-// 10^q ~ significand * 2^exponent for q in [-33, 50], the significand rounded up to 64 bits.
-// Rounding up keeps the scaled value at or just above the exact one, so an exact tie is never
-// seen below its halfway point; q in [0, 27] is exact.
+// 10^q ~ significand * 2^exponent for q in [-33, 50], the significand the top 64 bits of 10^q
+// rounded up (exact for q in [0, 27]). Rounding up keeps the scaled value at or above the exact
+// one, by less than 2^-43: an exact tie never falls below its halfway point, and no float other
+// than a tie lies that close below one (the exhaustive test checks every float).
 struct PowerOfTen {
   std::uint64_t significand;
   int exponent;
@@ -136,12 +137,13 @@ SixDigits roundToSixDigits(std::uint32_t magnitude) {
   int estimate = floorLog10OfPowerOfTwo(exponent2 + 23);
   int exponent10 = estimate + (magnitude >= kPowerOfTenFloors[estimate + 1 - kMinFloorPower]);
 
-  // significand * 10^q lies in [10^5, 10^6); its product with the 64-bit power is below 2^88,
-  // formed from two 32-bit halves and kept from bit 32 up.
   int q = 5 - exponent10;
   // Integers below 10^6 need neither scaling nor rounding.
   if (exponent10 < 6 && std::countr_zero(significand) + exponent2 >= 0)
     return {(significand >> -exponent2) * kSmallPowersOfTen[q], exponent10};
+
+  // The value times 10^q lies in [10^5, 10^6). The significand times the 64-bit power is below
+  // 2^88: it is formed from two 32-bit halves and kept from bit 32 up.
   const PowerOfTen& power = kPowersOfTen[q - kMinPowerOfTen];
   std::uint64_t low = significand * (power.significand & 0xffffffffu);
   std::uint64_t high = significand * (power.significand >> 32);

@@ -24,9 +24,10 @@ struct KindName {
   const char* name;
 };
 
-constexpr KindName kKinds[] = {{Kind::Integers, "integers"},     {Kind::ShortDecimals, "short_decimals"},
-                               {Kind::LongDecimals, "long_decimals"}, {Kind::Tiny, "tiny"},
-                               {Kind::RandomBits, "random_bits"}, {Kind::Mixed, "mixed"}};
+constexpr KindName kKinds[] = {
+    {Kind::Integers, "integers"},          {Kind::ShortDecimals, "short_decimals"},
+    {Kind::LongDecimals, "long_decimals"}, {Kind::Tiny, "tiny"},
+    {Kind::RandomBits, "random_bits"},     {Kind::Mixed, "mixed"}};
 
 // One coefficient of a kind: -7, 123; -12.375, 0.5; 3.14159265, -271.828; 0.00001, 3.2e-07;
 // any bit pattern, NaNs included.
@@ -79,8 +80,10 @@ void writeAll(benchmark::State& state, Kind kind) {
 
 int main(int argc, char** argv) {
   for (const KindName& k : kKinds) {
-    benchmark::RegisterBenchmark((std::string("to_chars/") + k.name).c_str(), writeAll<writeWithToChars>, k.kind);
-    benchmark::RegisterBenchmark((std::string("writeFloatG6/") + k.name).c_str(), writeAll<writeFloatG6>, k.kind);
+    benchmark::RegisterBenchmark((std::string("to_chars/") + k.name).c_str(),
+                                 writeAll<writeWithToChars>, k.kind);
+    benchmark::RegisterBenchmark((std::string("writeFloatG6/") + k.name).c_str(),
+                                 writeAll<writeFloatG6>, k.kind);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

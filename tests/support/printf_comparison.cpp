@@ -14,7 +14,7 @@ constexpr char kUntouched = '\x7f';
 }  // namespace
 
 void PrintfComparison::check(std::uint32_t bits) {
-  float k = std::bit_cast<float>(bits);
+  auto k = std::bit_cast<float>(bits);
   char expected[32];
   int expectedLength = std::snprintf(expected, sizeof expected, "%g", static_cast<double>(k));
 
@@ -22,7 +22,8 @@ void PrintfComparison::check(std::uint32_t bits) {
   std::memset(actual, kUntouched, sizeof actual);
   char* end = writeFloatG6(actual, k);
   bool withinRoom = true;
-  for (std::size_t i = kFloatG6Room; i < sizeof actual; ++i) withinRoom = withinRoom && actual[i] == kUntouched;
+  for (std::size_t i = kFloatG6Room; i < sizeof actual; ++i)
+    withinRoom = withinRoom && actual[i] == kUntouched;
 
   ++checked_;
   bool same = withinRoom && end - actual == expectedLength &&
@@ -31,8 +32,9 @@ void PrintfComparison::check(std::uint32_t bits) {
   if (mismatches_++ >= kExamplesKept) return;
   char line[96];
   int actualLength = withinRoom ? static_cast<int>(end - actual) : 0;
-  std::snprintf(line, sizeof line, "0x%08x: printf \"%s\", ours \"%.*s\"%s\n", static_cast<unsigned>(bits), expected,
-                actualLength, actual, withinRoom ? "" : " (stored past its room)");
+  std::snprintf(line, sizeof line, "0x%08x: printf \"%s\", ours \"%.*s\"%s\n",
+                static_cast<unsigned>(bits), expected, actualLength, actual,
+                withinRoom ? "" : " (stored past its room)");
   examples_ += line;
 }
 

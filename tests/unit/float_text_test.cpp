@@ -22,7 +22,7 @@ constexpr std::uint32_t kSignBit = 0x80000000u;
 
 std::string g6(float k) {
   char text[kFloatG6Room];
-  return std::string(text, writeFloatG6(text, k));
+  return {text, writeFloatG6(text, k)};
 }
 
 void expectNoMismatch(const PrintfComparison& comparison) {
@@ -32,7 +32,7 @@ void expectNoMismatch(const PrintfComparison& comparison) {
 
 // The positive finite floats within radius steps of k, k included.
 void checkNeighbours(PrintfComparison& comparison, float k, std::uint32_t radius) {
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(std::fabs(k));
+  auto bits = std::bit_cast<std::uint32_t>(std::fabs(k));
   std::uint32_t first = bits > radius ? bits - radius : 0;
   std::uint32_t last = bits + radius < kInfinityBits ? bits + radius : kInfinityBits - 1;
   for (std::uint32_t b = first; b <= last; ++b) comparison.check(b);
@@ -51,21 +51,23 @@ TEST_P(FloatG6Text, IsPrintfGeneral) { EXPECT_EQ(g6(GetParam().value), GetParam(
 
 INSTANTIATE_TEST_SUITE_P(
     FloatG6, FloatG6Text,
-    testing::Values(TextCase{0.0f, "0"}, TextCase{-0.0f, "-0"}, TextCase{1, "1"}, TextCase{-12.375f, "-12.375"},
-                    TextCase{100000, "100000"}, TextCase{999999, "999999"}, TextCase{1e6f, "1e+06"},
-                    TextCase{1234567, "1.23457e+06"}, TextCase{0.1f, "0.1"}, TextCase{0.0001f, "0.0001"},
-                    TextCase{0.00001f, "1e-05"}, TextCase{0.000123456789f, "0.000123457"},
-                    TextCase{3.14159265f, "3.14159"}, TextCase{2.5e-7f, "2.5e-07"},
-                    // Halfway cases, exact in binary, go to the even neighbour.
-                    TextCase{123456.5f, "123456"}, TextCase{123457.5f, "123458"}, TextCase{0.1234565f, "0.123457"},
-                    TextCase{1000005, "1e+06"}, TextCase{1000015, "1.00002e+06"},
-                    // Rounding up past six nines moves to the next decade.
-                    TextCase{999999.5f, "1e+06"}, TextCase{9.999996f, "10"}, TextCase{0.00009999996f, "0.0001"},
-                    TextCase{Limits::max(), "3.40282e+38"}, TextCase{-Limits::min(), "-1.17549e-38"},
-                    TextCase{Limits::denorm_min(), "1.4013e-45"}, TextCase{Limits::infinity(), "inf"},
-                    TextCase{-Limits::infinity(), "-inf"}, TextCase{Limits::quiet_NaN(), "nan"},
-                    TextCase{-Limits::quiet_NaN(), "-nan"},
-                    TextCase{std::bit_cast<float>(0xff800001u), "-nan"}));
+    testing::Values(
+        TextCase{0.0f, "0"}, TextCase{-0.0f, "-0"}, TextCase{1, "1"}, TextCase{-12.375f, "-12.375"},
+        TextCase{100000, "100000"}, TextCase{999999, "999999"}, TextCase{1e6f, "1e+06"},
+        TextCase{1234567, "1.23457e+06"}, TextCase{0.1f, "0.1"}, TextCase{0.0001f, "0.0001"},
+        TextCase{0.00001f, "1e-05"}, TextCase{0.000123456789f, "0.000123457"},
+        TextCase{3.14159265f, "3.14159"}, TextCase{2.5e-7f, "2.5e-07"},
+        // Halfway cases, exact in binary, go to the even neighbour.
+        TextCase{123456.5f, "123456"}, TextCase{123457.5f, "123458"},
+        TextCase{0.1234565f, "0.123457"}, TextCase{1000005, "1e+06"},
+        TextCase{1000015, "1.00002e+06"},
+        // Rounding up past six nines moves to the next decade.
+        TextCase{999999.5f, "1e+06"}, TextCase{9.999996f, "10"}, TextCase{0.00009999996f, "0.0001"},
+        TextCase{Limits::max(), "3.40282e+38"}, TextCase{-Limits::min(), "-1.17549e-38"},
+        TextCase{Limits::denorm_min(), "1.4013e-45"}, TextCase{Limits::infinity(), "inf"},
+        TextCase{-Limits::infinity(), "-inf"}, TextCase{Limits::quiet_NaN(), "nan"},
+        TextCase{-Limits::quiet_NaN(), "-nan"},
+        TextCase{std::bit_cast<float>(0xff800001u), "-nan"}));
 
 TEST(FloatG6, MatchesPrintfAtEveryPowerOfTwoBoundary) {
   PrintfComparison comparison;
@@ -93,12 +95,12 @@ std::optional<float> floatAtMidpoint(int prefix, int exponent10) {
   double tenfold = 10.0 * prefix + 5;
   if (exponent10 >= 6) {
     double midpoint = tenfold * std::pow(10.0, exponent10 - 6);
-    float k = static_cast<float>(midpoint);
+    auto k = static_cast<float>(midpoint);
     if (k == midpoint) return k;
     return std::nullopt;
   }
   double scale = std::pow(10.0, 6 - exponent10);
-  float k = static_cast<float>(tenfold / scale);
+  auto k = static_cast<float>(tenfold / scale);
   if (static_cast<double>(k) * scale == tenfold) return k;
   return std::nullopt;
 }
@@ -108,7 +110,8 @@ class FloatG6ExactTies : public testing::TestWithParam<int> {};
 TEST_P(FloatG6ExactTies, MatchPrintfWithTheirNeighbours) {
   PrintfComparison comparison;
   for (int prefix = 100000; prefix <= 999999; ++prefix)
-    if (std::optional<float> tie = floatAtMidpoint(prefix, GetParam())) checkNeighbours(comparison, *tie, 1);
+    if (std::optional<float> tie = floatAtMidpoint(prefix, GetParam()))
+      checkNeighbours(comparison, *tie, 1);
   expectNoMismatch(comparison);
 }
 
@@ -130,7 +133,8 @@ TEST(FloatG6, MatchesPrintfNearSampledMidpointsOfEveryDecade) {
 TEST(FloatG6, MatchesPrintfOnSubnormals) {
   PrintfComparison comparison;
   for (std::uint32_t bits = 1; bits < 0x10000u; ++bits) comparison.check(bits);
-  for (std::uint32_t bits = 0x10000u; bits < 0x800000u; bits += 97) comparison.check(bits | kSignBit);
+  for (std::uint32_t bits = 0x10000u; bits < 0x800000u; bits += 97)
+    comparison.check(bits | kSignBit);
   expectNoMismatch(comparison);
 }
 

@@ -315,9 +315,18 @@ int scanOne() {
 
 }  // namespace
 
+// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
+// dispatch on the byte's class.
+void skipBlanks() {
+  const char* p = in.data + in.tok;
+  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
+  in.tok = static_cast<std::size_t>(p - in.data);
+}
+
 int yylex() {
   if (!in.ready) setUp();
   for (;;) {
+    skipBlanks();
     if (in.tok == in.end && !fill()) return YYEOF;
     int token = scanOne();
     if (token != kNoToken) return token;

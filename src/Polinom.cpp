@@ -1,6 +1,7 @@
 #include "Polinom.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 
 #include "output.h"
@@ -9,6 +10,11 @@ namespace {
 
 // '+', the widest %g of a float ("-1.17549e-38"), "x^" and a 20-digit power.
 constexpr std::size_t kMaxTermLength = 48;
+
+// When both operands are NaN the hardware keeps the first one, but which operand comes first
+// is the compiler's choice; the sign of a NaN shows in the output, so it is chosen here.
+float add(float first, float second) { return std::isnan(first) ? first : first + second; }
+float subtract(float first, float second) { return std::isnan(first) ? first : first - second; }
 
 char* writeTerm(char* p, float k, std::size_t power) {
   if (power > 0 && k > 0) *p++ = '+';
@@ -42,7 +48,7 @@ Polinom Polinom::operator+(const Polinom& other) const {
   const std::vector<float>& right = other.koeficijenti;
   Polinom result(right.size() < left.size() ? *this : other);
   std::size_t shorter = right.size() < left.size() ? right.size() : left.size();
-  for (std::size_t i = 0; i < shorter; ++i) result.koeficijenti[i] = right[i] + left[i];
+  for (std::size_t i = 0; i < shorter; ++i) result.koeficijenti[i] = add(right[i], left[i]);
   return result;
 }
 
@@ -56,7 +62,7 @@ Polinom Polinom::operator-(const Polinom& other) const {
     // A missing coefficient is a zero operand, not a skipped one: 0 - r keeps r's NaN sign.
     float l = i < left.size() ? left[i] : 0.0f;
     float r = i < right.size() ? right[i] : 0.0f;
-    result.koeficijenti[i] = l - r;
+    result.koeficijenti[i] = subtract(l, r);
   }
   return result;
 }

@@ -1,0 +1,296 @@
+// The scanner: turns standard input into tokens and echoes the bytes that start none.
+//
+// One left-to-right pass with a single fall-back position. A token that runs into the end of
+// the buffered data keeps its place: the data from its first byte on is moved to the front,
+// more is read behind it, and matching goes on where it stopped, so no byte is scanned twice.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "output.h"
+#include "parser.tab.h"
+
+YYSTYPE yylval;
+const char* yytext = "";
+std::size_t yyleng = 0;
+
+namespace {
+
+// Bytes are classified through one table so that each token family is one switch arm.
+enum CharClass : std::uint8_t {
+  kOther,       // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kBlank,       // space, tab: skipped
+  kSingle,      // newline + , < >: tokens of their own
+  kMinus,       // a token of its own, or the sign of a number
+  kDigit,       // 1-9
+  kZero,        // 0: a number of its own unless a fraction follows
+  kLetter,      // starts a name, or is echoed alone
+  kColon,       // := or echoed
+  kEquals,      // == or echoed
+  kBang,        // != or echoed
+};
+
+struct ByteTables {
+  CharClass start[256] = {};
+  bool nameTail[256] = {};  // letters, digits, underscore
+  bool digit[256] = {};
+};
+
+constexpr ByteTables makeTables() {
+  ByteTables t;
+  t.start[' '] = t.start['\t'] = kBlank;
+  for (unsigned char c : {'\n', '+', ',', '<', '>'}) t.start[c] = kSingle;
+  t.start['-'] = kMinus;
+  t.start['0'] = kZero;
+  t.start[':'] = kColon;
+  t.start['='] = kEquals;
+  t.start['!'] = kBang;
+  for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
+  for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) {
+    t.start[c] = t.start[c - 'a' + 'A'] = kLetter;
+    t.nameTail[c] = t.nameTail[c - 'a' + 'A'] = true;
+  }
+  t.nameTail['_'] = true;
+  return t;
+}
+
+constexpr ByteTables kTables = makeTables();
+
+// Larger blocks than a terminal line: pipes and files are answered in batches anyway.
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
+// Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test.
+constexpr std::size_t kEndMarkers = 2;
+
+constexpr int kNoToken = -1;  // the bytes looked at were echoed or skipped
+
+struct Input {
+  int fd = STDIN_FILENO;
+  bool ready = false;        // set up on the first call
+  bool interactive = false;  // a terminal: read up to a newline at a time
+  bool ended = false;        // a read returned nothing; no further read is made
+  char* data = nullptr;      // capacity + kEndMarkers bytes
+  std::size_t capacity = 0;
+  std::size_t end = 0;  // bytes of input held
+  std::size_t tok = 0;  // first byte of the token being matched
+};
+
+Input in;
+
+[[noreturn]] void scannerFailure(const char* message) { failEnvironment(message); }
+
+void setUp() {
+  in.interactive = ::isatty(in.fd) == 1;
+  in.capacity = kInitialCapacity;
+  in.data = static_cast<char*>(std::malloc(in.capacity + kEndMarkers));
+  if (in.data == nullptr) scannerFailure("out of dynamic memory in yy_create_buffer()");
+  in.end = in.tok = 0;
+  in.data[0] = in.data[1] = '\0';
+  in.ended = false;
+  in.ready = true;
+}
+
+// One terminal line at most, read a byte at a time so nothing past the newline is taken.
+std::size_t readLine(char* to, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit) {
+    ssize_t got = ::read(in.fd, to + n, 1);
+    if (got < 0) scannerFailure("input in flex scanner failed");
+    if (got == 0) {
+      in.ended = true;
+      break;
+    }
+    if (to[n++] == '\n') break;
+  }
+  return n;
+}
+
+// A whole block unless input ends first.
+std::size_t readBlock(char* to, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit) {
+    ssize_t got = ::read(in.fd, to + n, limit - n);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      scannerFailure("input in flex scanner failed");
+    }
+    if (got == 0) {
+      in.ended = true;
+      break;
+    }
+    n += static_cast<std::size_t>(got);
+  }
+  return n;
+}
+
+// Keeps the bytes from in.tok on, moved to the front, and reads more behind them.
+// Returns false when input has ended and nothing was added.
+bool fill() {
+  if (in.ended) return false;
+  std::size_t kept = in.end - in.tok;
+  if (in.tok > 0) {
+    std::memmove(in.data, in.data + in.tok, kept);
+    in.tok = 0;
+    in.end = kept;
+  }
+  if (in.end == in.capacity) {
+    std::size_t bigger = in.capacity * 2;
+    auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kEndMarkers));
+    if (grown == nullptr) scannerFailure("fatal error - scanner input buffer overflow");
+    in.data = grown;
+    in.capacity = bigger;
+  }
+  std::size_t limit = in.capacity - in.end < kReadBlock ? in.capacity - in.end : kReadBlock;
+  char* to = in.data + in.end;
+  std::size_t got = in.interactive ? readLine(to, limit) : readBlock(to, limit);
+  in.end += got;
+  in.data[in.end] = in.data[in.end + 1] = '\0';
+  return got > 0;
+}
+
+// The byte at offset `off` of the current token, reading on if needed; -1 at end of input.
+int byteAt(std::size_t off) {
+  while (in.tok + off >= in.end)
+    if (!fill()) return -1;
+  return static_cast<unsigned char>(in.data[in.tok + off]);
+}
+
+// Advances `off` over the bytes of the current token that `table` accepts.
+void skipWhile(const bool (&table)[256], std::size_t& off) {
+  for (;;) {
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data + in.tok);
+    while (table[p[off]]) ++off;
+    // Stopped inside the data on a real byte, or at the end marker with no more input.
+    if (in.tok + off < in.end || !fill()) return;
+  }
+}
+
+// Ends the current token after `len` bytes.
+void take(std::size_t len) {
+  yytext = in.data + in.tok;
+  yyleng = len;
+  in.tok += len;
+}
+
+void echoByte() {
+  izlaz.echo(in.data[in.tok]);
+  ++in.tok;
+}
+
+// The number's text goes to double by a correctly rounded conversion, then to float.
+float convertNumber(const char* first, const char* last) {
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
+    bool negative = *first == '-';
+    bool large = first[negative ? 1 : 0] != '0';
+    value = large ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  }
+  return static_cast<float>(value);
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any).
+int scanNumber(std::size_t off) {
+  if (byteAt(off) == '0')
+    ++off;
+  else
+    skipWhile(kTables.digit, off);
+  if (byteAt(off) == '.') {
+    int after = byteAt(off + 1);
+    if (after >= 0 && kTables.digit[after]) {
+      off += 1;
+      skipWhile(kTables.digit, off);
+    }
+  }
+  const char* first = in.data + in.tok;
+  yylval.broj = convertNumber(first, first + off);
+  take(off);
+  return BROJ;
+}
+
+int scanMinus() {
+  int next = byteAt(1);
+  if (next >= 0 && kTables.digit[next]) return scanNumber(1);
+  take(1);
+  return '-';
+}
+
+// A letter followed by at least one name character; a letter alone is echoed.
+int scanName() {
+  int next = byteAt(1);
+  if (next < 0 || !kTables.nameTail[next]) {
+    echoByte();
+    return kNoToken;
+  }
+  std::size_t off = 2;
+  skipWhile(kTables.nameTail, off);
+  yylval.ime = new std::string(in.data + in.tok, off);
+  take(off);
+  return IME;
+}
+
+// `first` followed by '=' is the token `code`; `first` alone is echoed.
+int scanPair(int code) {
+  if (byteAt(1) == '=') {
+    take(2);
+    return code;
+  }
+  echoByte();
+  return kNoToken;
+}
+
+int scanOne() {
+  unsigned char c = static_cast<unsigned char>(in.data[in.tok]);
+  switch (kTables.start[c]) {
+    case kBlank:
+      ++in.tok;
+      return kNoToken;
+    case kSingle:
+      take(1);
+      return c;
+    case kMinus:
+      return scanMinus();
+    case kDigit:
+    case kZero:
+      return scanNumber(0);
+    case kLetter:
+      return scanName();
+    case kColon:
+      return scanPair(DODELA);
+    case kEquals:
+      return scanPair(JEDNAKO);
+    case kBang:
+      return scanPair(RAZL);
+    case kOther:
+      break;
+  }
+  echoByte();
+  return kNoToken;
+}
+
+}  // namespace
+
+int yylex() {
+  if (!in.ready) setUp();
+  for (;;) {
+    if (in.tok == in.end && !fill()) return YYEOF;
+    int token = scanOne();
+    if (token != kNoToken) return token;
+  }
+}
+
+void yyrestart(int fd) {
+  std::free(in.data);
+  in = Input{};
+  in.fd = fd;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "capture.h"
+#include "output.h"
+#include "parser.tab.h"
+
+namespace {
+
+// The tokens of `input` written one after another, and the bytes echoed while scanning it.
+struct Scan {
+  std::string tokens;
+  std::string echoed;
+};
+
+std::string describe(int token) {
+  std::ostringstream s;
+  switch (token) {
+    case DODELA: return ":=";
+    case JEDNAKO: return "==";
+    case RAZL: return "!=";
+    case '\n': return "NL";
+    case IME: {
+      std::string name = *yylval.ime;
+      delete yylval.ime;
+      return "IME(" + name + ")";
+    }
+    case BROJ:
+      s << "BROJ(" << (std::signbit(yylval.broj) ? "-" : "") << std::fabs(yylval.broj) << ")";
+      return s.str();
+    default:
+      return std::string(1, static_cast<char>(token));
+  }
+}
+
+Scan scan(const std::string& input) {
+  TempFile in(input);
+  TempFile echo;
+  yyrestart(in.fd());
+  izlaz.reset(echo.fd());
+  Scan result;
+  for (int token; (token = yylex()) != 0;) result.tokens += describe(token) + " ";
+  izlaz.flushQuietly();
+  result.echoed = echo.contents();
+  return result;
+}
+
+struct TokenCase {
+  std::string input;
+  std::string tokens;
+  std::string echoed;
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.tokens; }
+
+class Tokens : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(Tokens, MatchLongestWithFallBack) {
+  Scan s = scan(GetParam().input);
+  EXPECT_EQ(s.tokens, GetParam().tokens);
+  EXPECT_EQ(s.echoed, GetParam().echoed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, Tokens,
+    testing::Values(
+        TokenCase{"ab := <1, -2.5>\n", "IME(ab) := < BROJ(1) , BROJ(-2.5) > NL ", ""},
+        TokenCase{"x\n", "NL ", "x"},
+        TokenCase{"<1>\r\n", "< BROJ(1) > NL ", "\r"},
+        TokenCase{"1.5.2", "BROJ(1.5) BROJ(2) ", "."},
+        TokenCase{"-0 - 2", "BROJ(-0) - BROJ(2) ", ""},
+        TokenCase{"007", "BROJ(0) BROJ(0) BROJ(7) ", ""},
+        TokenCase{"1e3", "BROJ(1) IME(e3) ", ""},
+        TokenCase{"1. .5", "BROJ(1) BROJ(5) ", ".."},
+        TokenCase{"0.25 10.", "BROJ(0.25) BROJ(10) ", "."},
+        TokenCase{"! =", "", "!="},
+        TokenCase{"!= == := :", "!= == := ", ":"},
+        TokenCase{"=:=!", ":= ", "=!"},
+        TokenCase{"_ab a_1 A9 a", "IME(ab) IME(a_1) IME(A9) ", "_a"},
+        TokenCase{"--1", "- BROJ(-1) ", ""},
+        TokenCase{"-", "- ", ""},
+        TokenCase{"-x", "- ", "x"},
+        TokenCase{"+,<>\n\t ", "+ , < > NL ", ""},
+        TokenCase{std::string("a\0b\x80\xff#", 7), "", std::string("a\0b\x80\xff#", 7)},
+        TokenCase{"", "", ""}));
+
+struct NumberCase {
+  std::string text;
+  float value;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text.substr(0, 24); }
+
+class Numbers : public testing::TestWithParam<NumberCase> {};
+
+// The text goes to double first and only then to float: the double rounding is intended.
+TEST_P(Numbers, ConvertThroughDouble) {
+  TempFile in(GetParam().text);
+  yyrestart(in.fd());
+  ASSERT_EQ(yylex(), BROJ);
+  float expected = GetParam().value;
+  EXPECT_EQ(std::signbit(yylval.broj), std::signbit(expected));
+  if (std::isinf(expected))
+    EXPECT_EQ(yylval.broj, expected);
+  else
+    EXPECT_FLOAT_EQ(yylval.broj, expected);
+  EXPECT_EQ(yylex(), 0);
+}
+
+const float kInf = INFINITY;
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, Numbers,
+    testing::Values(NumberCase{"0", 0.0f}, NumberCase{"-0", -0.0f}, NumberCase{"-0.0", -0.0f},
+                    NumberCase{"3.14159265", 3.14159265f},
+                    NumberCase{std::string(39, '9'), kInf}, NumberCase{"3" + std::string(38, '0'), 3e38f},
+                    NumberCase{"1" + std::string(40, '0'), kInf}, NumberCase{"-1" + std::string(400, '0'), -kInf},
+                    NumberCase{"0." + std::string(400, '0') + "1", 0.0f},
+                    NumberCase{"-0." + std::string(400, '0') + "1", -0.0f},
+                    NumberCase{"0." + std::string(44, '0') + "1", 0.0f}));
+
+TEST(Scanner, DoubleRoundingIsKept) {
+  // Just above the float halfway point 1 + 2^-24, but within double's rounding of it:
+  // direct conversion to float would round up, through double it ties to even (1).
+  TempFile in("1.00000005960464477550");
+  yyrestart(in.fd());
+  ASSERT_EQ(yylex(), BROJ);
+  EXPECT_EQ(yylval.broj, 1.0f);
+}
+
+// Tokens of every length around the read block and buffer sizes, at shifting offsets, so that
+// some straddle a refill and some fill the whole buffer.
+TEST(Scanner, LongTokensSurviveRefills) {
+  std::string input;
+  std::string expected;
+  for (std::size_t length : {8191u, 8192u, 65535u, 65536u, 65537u, 131071u, 131072u, 131073u, 300000u}) {
+    std::string name(length, 'q');
+    name[0] = 'n';
+    std::string number = std::string(length, '1');
+    input += name + " " + number + ".5 ,";
+    expected += "IME(" + name + ") BROJ(inf) , ";
+  }
+  Scan s = scan(input);
+  EXPECT_EQ(s.tokens, expected);
+  EXPECT_EQ(s.echoed, "");
+}
+
+}  // namespace

@@ -277,11 +277,12 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\n%d rounds; times are medians in ms; ratio = median of the per-round ratios polycalc / floor "
-              "(min-max); memory constant C = %.0f KiB (peak RSS of polycalc on \"<1>\")\n\n",
+              "(min-max); memory: peak RSS <= 1.5 x live + C (aim 1.2 x), with the constant C = %.0f KiB, the\n"
+              "largest peak RSS of polycalc on the session \"<1>\" in 5 runs\n\n",
               rounds, constKb);
   std::printf("| workload | input MB | polycalc ms | floor a ms | floor b ms | floor c ms | vs a | vs b | vs c "
-              "| target | verdict | peak RSS MiB | live MiB | (RSS-C)/live | memory |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|---|\n");
+              "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
   for (const auto& w : wanted) {
     Runs& ru = runs[w];
     auto meta = readMeta(data + "/" + w + ".meta");
@@ -307,14 +308,13 @@ int main(int argc, char** argv) {
     if (ru.badStatus) verd += " (bad exit status)";
     double live = meta.count("live_bytes") ? meta["live_bytes"] : 0;
     double excessKb = static_cast<double>(ru.rssKb) - constKb;
-    char memRatio[32];
+    char memRatio[32] = "-";
     if (live > 0) std::snprintf(memRatio, sizeof memRatio, "%.2f", excessKb * 1024 / live);
-    else std::snprintf(memRatio, sizeof memRatio, "%+.0f KiB", excessKb);
     const char* mem = excessKb * 1024 <= 1.2 * live ? "aim" : excessKb * 1024 <= 1.5 * live ? "must" : "MISSED";
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %s | %s |\n", w.c_str(),
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", w.c_str(),
                 meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3, median(ru.t[2]) * 1e3,
                 median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(), verd.c_str(),
-                static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), memRatio, mem);
+                static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb, memRatio, mem);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "Polinom.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -28,6 +29,23 @@ char* writeTerm(char* p, float k, std::size_t power) {
   return p;
 }
 
+using Koef = std::vector<float>;
+
+// `into` is the longer operand or a copy of it (the right one when the lengths are equal);
+// element i of the shorter length becomes right[i] + left[i].
+void sumInto(Koef& into, const Koef& left, const Koef& right) {
+  std::size_t shorter = std::min(left.size(), right.size());
+  for (std::size_t i = 0; i < shorter; ++i) into[i] = add(right[i], left[i]);
+}
+
+// `into` is the longer operand or a copy of it; a coefficient an operand lacks counts as 0.
+void differenceInto(Koef& into, const Koef& left, const Koef& right) {
+  std::size_t shorter = std::min(left.size(), right.size());
+  for (std::size_t i = 0; i < shorter; ++i) into[i] = subtract(left[i], right[i]);
+  // 0 - r rather than -r: it keeps the sign of a NaN and gives +0 for a zero.
+  for (std::size_t i = shorter; i < right.size(); ++i) into[i] = subtract(0.0f, right[i]);
+}
+
 }  // namespace
 
 void Polinom::zapisi(Output& out) const {
@@ -44,33 +62,37 @@ void Polinom::stampajPolinom() const {
 }
 
 Polinom Polinom::operator+(const Polinom& other) const {
-  const std::vector<float>& left = koeficijenti;
-  const std::vector<float>& right = other.koeficijenti;
-  Polinom result(right.size() < left.size() ? *this : other);
-  std::size_t shorter = right.size() < left.size() ? right.size() : left.size();
-  for (std::size_t i = 0; i < shorter; ++i) result.koeficijenti[i] = add(right[i], left[i]);
+  Polinom result(other.koeficijenti.size() < koeficijenti.size() ? *this : other);
+  sumInto(result.koeficijenti, koeficijenti, other.koeficijenti);
   return result;
 }
 
 Polinom Polinom::operator-(const Polinom& other) const {
-  const std::vector<float>& left = koeficijenti;
-  const std::vector<float>& right = other.koeficijenti;
-  Polinom result;
-  std::size_t longer = left.size() < right.size() ? right.size() : left.size();
-  result.koeficijenti.resize(longer);
-  for (std::size_t i = 0; i < longer; ++i) {
-    // A missing coefficient is a zero operand, not a skipped one: 0 - r keeps r's NaN sign.
-    float l = i < left.size() ? left[i] : 0.0f;
-    float r = i < right.size() ? right[i] : 0.0f;
-    result.koeficijenti[i] = subtract(l, r);
-  }
+  Polinom result(other.koeficijenti.size() <= koeficijenti.size() ? *this : other);
+  differenceInto(result.koeficijenti, koeficijenti, other.koeficijenti);
   return result;
 }
 
 Polinom Polinom::unarniMinus() const {
   Polinom result(*this);
-  for (float& k : result.koeficijenti) k = -k;
-  return result;
+  return std::move(result.promeniZnak());
+}
+
+Polinom& Polinom::zbirNaMestu(Polinom& left, Polinom& right) {
+  Polinom& into = right.koeficijenti.size() < left.koeficijenti.size() ? left : right;
+  sumInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
+  return into;
+}
+
+Polinom& Polinom::razlikaNaMestu(Polinom& left, Polinom& right) {
+  Polinom& into = right.koeficijenti.size() <= left.koeficijenti.size() ? left : right;
+  differenceInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
+  return into;
+}
+
+Polinom& Polinom::promeniZnak() {
+  for (float& k : koeficijenti) k = -k;
+  return *this;
 }
 
 bool Polinom::jednakoSa(const Polinom& other) const {

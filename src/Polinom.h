@@ -27,6 +27,12 @@ class Polinom {
   Polinom unarniMinus() const;
   bool jednakoSa(const Polinom& other) const;
 
+  // The same operations on temporaries that are not needed afterwards: the result is built
+  // in one of the operands, without allocating, and that operand is returned.
+  static Polinom& zbirNaMestu(Polinom& left, Polinom& right);
+  static Polinom& razlikaNaMestu(Polinom& left, Polinom& right);
+  Polinom& promeniZnak();
+
   const std::vector<float>& koef() const { return koeficijenti; }
 
  private:

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -114,52 +113,90 @@ enum Otherwise : std::uint8_t {
   kReject,   // read a token; "syntax error" unless it can be shifted
 };
 
-struct Shift {
-  int token;
+// The terminals, as columns of the shift table.
+enum Terminal : std::uint8_t {
+  kEnd, kAssign, kNumber, kName, kEquals, kNotEquals,
+  kNewline, kPlusSign, kMinusSign, kComma, kLess, kGreater,
+  kTerminalCount,
+};
+
+constexpr std::array<Terminal, RAZL + 1> makeTerminalOf() {
+  std::array<Terminal, RAZL + 1> t{};
+  t[YYEOF] = kEnd;
+  t[DODELA] = kAssign;
+  t[BROJ] = kNumber;
+  t[IME] = kName;
+  t[JEDNAKO] = kEquals;
+  t[RAZL] = kNotEquals;
+  t['\n'] = kNewline;
+  t['+'] = kPlusSign;
+  t['-'] = kMinusSign;
+  t[','] = kComma;
+  t['<'] = kLess;
+  t['>'] = kGreater;
+  return t;
+}
+
+// Indexed by the codes yylex returns.
+constexpr std::array<Terminal, RAZL + 1> kTerminalOf = makeTerminalOf();
+
+struct StateRow {
+  Otherwise otherwise = kAtOnce;
+  Rule rule = kNoRule;
+  std::array<State, kTerminalCount> shift{};  // kNone where the terminal cannot be shifted
+  std::array<State, kSymbolCount> go{};       // the goto on each nonterminal
+};
+
+struct ShiftOn {
+  Terminal terminal;
+  State to;
+};
+struct GotoOn {
+  Symbol symbol;
   State to;
 };
 
-struct StateRow {
-  Otherwise otherwise;
-  Rule rule;
-  std::array<Shift, 5> shifts;
-  std::array<State, kSymbolCount> gotos;
-};
-
-constexpr Shift kNoShift{-1, kNone};
-constexpr std::array<State, kSymbolCount> kNoGotos = {kNone, kNone, kNone, kNone, kNone, kNone};
-
-constexpr StateRow atOnce(Rule rule) { return {kAtOnce, rule, {kNoShift, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos}; }
-
-// The shifts every operand position has: a name, a literal, a unary minus; and E's goto.
-constexpr StateRow operandPlace(State exprGoto) {
-  return {kReject, kNoRule, {Shift{IME, kOperandName}, Shift{'<', kListOpen}, Shift{'-', kNegation}, kNoShift, kNoShift},
-          {kNone, kNone, kNone, exprGoto, kNone, kNone}};
+constexpr StateRow makeRow(Otherwise otherwise, Rule rule, std::initializer_list<ShiftOn> shifts,
+                           std::initializer_list<GotoOn> gotos = {}) {
+  StateRow row{otherwise, rule, {}, {}};
+  row.shift.fill(kNone);
+  row.go.fill(kNone);
+  for (ShiftOn s : shifts) row.shift[s.terminal] = s.to;
+  for (GotoOn g : gotos) row.go[g.symbol] = g.to;
+  return row;
 }
+
+constexpr StateRow atOnce(Rule rule) { return makeRow(kAtOnce, rule, {}); }
+
+// Where an operand stands: a name, a literal or a unary minus may come, and E goes to `exprGoto`.
+constexpr StateRow operandPlace(State exprGoto) {
+  return makeRow(kReject, kNoRule, {{kName, kOperandName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+                 {{kExpr, exprGoto}});
+}
+
+// An expression that a '+' or '-' may still extend.
+constexpr std::initializer_list<ShiftOn> kExtend = {{kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}};
 
 constexpr std::array<StateRow, kStateCount> makeAutomaton() {
   std::array<StateRow, kStateCount> a{};
   for (StateRow& row : a) row = atOnce(kNoRule);
-  a[kStart] = atOnce(kEmptyList);
-  a[kStart].gotos = {kProgram, kStatementStart, kNone, kNone, kNone, kNone};
-  // In state 1 the end of input accepts; the parse loop checks for it.
-  a[kProgram] = {kReject, kNoRule, {kNoShift, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
-  a[kStatementStart] = {kDefault, kAcceptProgram,
-                        {Shift{IME, kLeadingName}, Shift{'<', kListOpen}, Shift{'-', kNegation}, kNoShift, kNoShift},
-                        {kNone, kNone, kStatementDone, kLeadingExpr, kComparison, kNone}};
-  a[kLeadingName] = {kDefault, kLookup, {Shift{DODELA, kAssignedValue}, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
-  a[kListOpen] = {kReject, kNoRule, {Shift{BROJ, kFirstNumber}, kNoShift, kNoShift, kNoShift, kNoShift},
-                  {kNone, kNone, kNone, kNone, kNone, kListBody}};
+  a[kStart] = makeRow(kAtOnce, kEmptyList, {}, {{kProgramSym, kProgram}, {kStatementList, kStatementStart}});
+  // The end of input accepts here; the parse loop checks for it.
+  a[kProgram] = makeRow(kReject, kNoRule, {});
+  a[kStatementStart] = makeRow(kDefault, kAcceptProgram,
+                               {{kName, kLeadingName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+                               {{kStatement, kStatementDone}, {kExpr, kLeadingExpr}, {kLogical, kComparison}});
+  a[kLeadingName] = makeRow(kDefault, kLookup, {{kAssign, kAssignedValue}});
+  a[kListOpen] = makeRow(kReject, kNoRule, {{kNumber, kFirstNumber}}, {{kNumbers, kListBody}});
   a[kNegation] = operandPlace(kNegationDone);
   a[kStatementDone] = atOnce(kAppendStatement);
-  a[kLeadingExpr] = {kReject, kNoRule,
-                     {Shift{'\n', kExprStatement}, Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus},
-                      Shift{JEDNAKO, kAfterEquals}, Shift{RAZL, kAfterNotEquals}},
-                     kNoGotos};
-  a[kComparison] = {kReject, kNoRule, {Shift{'\n', kComparisonStatement}, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kLeadingExpr] = makeRow(kReject, kNoRule,
+                            {{kNewline, kExprStatement}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus},
+                             {kEquals, kAfterEquals}, {kNotEquals, kAfterNotEquals}});
+  a[kComparison] = makeRow(kReject, kNoRule, {{kNewline, kComparisonStatement}});
   a[kAssignedValue] = operandPlace(kAssignedExpr);
   a[kFirstNumber] = atOnce(kFirstCoefficient);
-  a[kListBody] = {kReject, kNoRule, {Shift{'>', kListClosed}, Shift{',', kAfterComma}, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kListBody] = makeRow(kReject, kNoRule, {{kGreater, kListClosed}, {kComma, kAfterComma}});
   a[kOperandName] = atOnce(kLookup);
   a[kNegationDone] = atOnce(kNegate);
   a[kExprStatement] = atOnce(kPrintStatement);
@@ -168,27 +205,20 @@ constexpr std::array<StateRow, kStateCount> makeAutomaton() {
   a[kAfterEquals] = operandPlace(kEqualityRight);
   a[kAfterNotEquals] = operandPlace(kInequalityRight);
   a[kComparisonStatement] = atOnce(kCompareStatement);
-  a[kAssignedExpr] = {kReject, kNoRule,
-                      {Shift{'\n', kAssignmentDone}, Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus}, kNoShift, kNoShift},
-                      kNoGotos};
+  a[kAssignedExpr] = makeRow(kReject, kNoRule,
+                             {{kNewline, kAssignmentDone}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}});
   a[kListClosed] = atOnce(kLiteral);
-  a[kAfterComma] = {kReject, kNoRule, {Shift{BROJ, kNextNumber}, kNoShift, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kAfterComma] = makeRow(kReject, kNoRule, {{kNumber, kNextNumber}});
   a[kSumDone] = atOnce(kSum);
   a[kDifferenceDone] = atOnce(kDifference);
-  a[kEqualityRight] = {kDefault, kEqual, {Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus}, kNoShift, kNoShift, kNoShift}, kNoGotos};
-  a[kInequalityRight] = {kDefault, kNotEqual, {Shift{'+', kAfterPlus}, Shift{'-', kAfterMinus}, kNoShift, kNoShift, kNoShift}, kNoGotos};
+  a[kEqualityRight] = makeRow(kDefault, kEqual, kExtend);
+  a[kInequalityRight] = makeRow(kDefault, kNotEqual, kExtend);
   a[kAssignmentDone] = atOnce(kAssignStatement);
   a[kNextNumber] = atOnce(kNextCoefficient);
   return a;
 }
 
 constexpr std::array<StateRow, kStateCount> kAutomaton = makeAutomaton();
-
-State shiftTarget(const StateRow& row, int token) {
-  for (const Shift& s : row.shifts)
-    if (s.token == token) return s.to;
-  return kNone;
-}
 
 struct Entry {
   State state;
@@ -215,6 +245,12 @@ class ParseStack {
     }
   }
   void pop(std::size_t n) { size_ -= n; }
+  // How many entries in `state` lie directly under the top one.
+  std::size_t countBelowTop(State state) const {
+    std::size_t n = 0;
+    while (n + 1 < size_ && entries_[size_ - 2 - n].state == state) ++n;
+    return n;
+  }
   State topState() const { return entries_[size_ - 1].state; }
   // The value `back` entries below the top: 0 is the top.
   YYSTYPE& value(std::size_t back) { return entries_[size_ - 1 - back].value; }
@@ -258,12 +294,11 @@ Polinom* lookUp(std::string* name) {
   return new Polinom(found->second);
 }
 
-// Consumes both operands and returns the result of `op` as a new temporary.
-template <typename Op>
-Polinom* combine(Polinom* left, Polinom* right, Op op) {
-  auto* result = new Polinom(op(*left, *right));
-  delete left;
-  delete right;
+// Keeps the operand that holds `op`'s result and releases the other.
+template <typename InPlaceOp>
+Polinom* combine(Polinom* left, Polinom* right, InPlaceOp op) {
+  Polinom* result = &op(*left, *right);
+  delete (result == left ? right : left);
   return result;
 }
 
@@ -299,17 +334,11 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
       result.polinom = lookUp(at(1).ime);
       break;
     case kSum:
-      result.polinom = combine(at(1).polinom, at(3).polinom, std::plus<>());
+      result.polinom = combine(at(1).polinom, at(3).polinom, Polinom::zbirNaMestu);
       break;
     case kDifference:
-      result.polinom = combine(at(1).polinom, at(3).polinom, std::minus<>());
+      result.polinom = combine(at(1).polinom, at(3).polinom, Polinom::razlikaNaMestu);
       break;
-    case kNegate: {
-      Polinom* operand = at(2).polinom;
-      result.polinom = new Polinom(operand->unarniMinus());
-      delete operand;
-      break;
-    }
     case kEqual:
       result.logicki = compare(at(1).polinom, at(3).polinom);
       break;
@@ -323,6 +352,7 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
     case kNextCoefficient:
       at(1).polinom->dodajkoef(at(3).broj);
       break;
+    case kNegate:  // see reduceNegations
     case kNoRule:
     case kAcceptProgram:
     case kAppendStatement:
@@ -333,11 +363,29 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
   return result;
 }
 
-void reduce(Rule rule, ParseStack& stack) {
+// Returns the state entered after the reduction.
+State reduce(Rule rule, ParseStack& stack) {
   YYSTYPE value = runAction(rule, stack);
   stack.pop(kRules[rule].length);
-  State uncovered = stack.topState();
-  stack.push(kAutomaton[uncovered].gotos[kRules[rule].lhs], value);
+  State next = kAutomaton[stack.topState()].go[kRules[rule].lhs];
+  stack.push(next, value);
+  return next;
+}
+
+// A run of unary minus signs reduces one sign after another, each pass popping the sign and
+// its operand and pushing the operand back, with no token read in between. Doing the whole
+// run at once gives the same values, output and stack as the single steps, at a fraction of
+// the cost for the thousands of signs a line may hold.
+State reduceNegations(ParseStack& stack) {
+  std::size_t signs = stack.countBelowTop(kNegation);
+  Polinom* operand = stack.value(0).polinom;
+  if (signs % 2 == 1) operand->promeniZnak();
+  stack.pop(signs + 1);
+  YYSTYPE value;
+  value.polinom = operand;
+  State next = kAutomaton[stack.topState()].go[kExpr];
+  stack.push(next, value);
+  return next;
 }
 
 [[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
@@ -351,25 +399,29 @@ void yyerror(const char* poruka) {
 }
 
 int yyparse() {
-  constexpr int kNoLookahead = -2;
   ParseStack stack;
-  stack.push(kStart, YYSTYPE{});
-  int lookahead = kNoLookahead;
+  State state = kStart;  // always the top entry's state
+  stack.push(state, YYSTYPE{});
+  bool haveLookahead = false;
+  Terminal lookahead = kEnd;
   for (;;) {
-    State state = stack.topState();
     const StateRow& row = kAutomaton[state];
     if (row.otherwise != kAtOnce) {
-      if (lookahead == kNoLookahead) lookahead = yylex();
-      if (state == kProgram && lookahead == YYEOF) return 0;
-      State next = shiftTarget(row, lookahead);
+      if (!haveLookahead) {
+        lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
+        haveLookahead = true;
+      }
+      if (state == kProgram && lookahead == kEnd) return 0;
+      State next = row.shift[lookahead];
       if (next != kNone) {
         stack.push(next, yylval);
-        lookahead = kNoLookahead;
+        state = next;
+        haveLookahead = false;
         continue;
       }
       if (row.otherwise == kReject) yyerror("syntax error");
     }
-    reduce(row.rule, stack);
+    state = row.rule == kNegate ? reduceNegations(stack) : reduce(row.rule, stack);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,4 +245,62 @@ BENCHMARK_CAPTURE(BM_TransformInPlace, minus, std::minus<float>())->Arg(4)->Arg(
 BENCHMARK(BM_UnarniMinus)->Arg(4)->Arg(100000);
 BENCHMARK(BM_NegateTransformNew)->Arg(4)->Arg(100000);
 
-BENCHMARK_MAIN();
+// The console table, then per kernel the time per item beside its baseline's: the figures that
+// the targets of issue 4 name (the medians when --benchmark_repetitions is given).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      bool aggregate = r.run_type == Run::RT_Aggregate;
+      if (aggregate && r.aggregate_name != "median") continue;
+      auto it = r.counters.find("items_per_second");
+      if (it == r.counters.end() || it->second.value <= 0) continue;
+      std::string name = r.run_name.str();
+      if (aggregate || nsPerItem_.find(name) == nsPerItem_.end() || !haveAggregate_[name]) {
+        nsPerItem_[name] = 1e9 / it->second.value;
+        haveAggregate_[name] = aggregate;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Summary() {
+    struct Pair {
+      const char* what;
+      const char* kernel;
+      const char* baseline;
+    };
+    const Pair pairs[] = {
+        {"scanning, wide numbers", "BM_ScanLiteral/wide/100000", "BM_FromChars/wide/100000"},
+        {"scanning, sum numbers", "BM_ScanLiteral/sum/100000", "BM_FromChars/sum/100000"},
+        {"text form, wide (target: sum)", "BM_Zapisi/wide/100000", "BM_ToChars/wide/100000"},
+        {"text form, sum (target <= 1.2, aim 0.5)", "BM_Zapisi/sum/100000", "BM_ToChars/sum/100000"},
+        {"operator+ vs transform, new vector", "BM_Plus/100000", "BM_TransformNew/plus/100000"},
+        {"operator+ vs transform, in place", "BM_Plus/100000", "BM_TransformInPlace/plus/100000"},
+        {"operator- vs transform, new vector", "BM_Minus/100000", "BM_TransformNew/minus/100000"},
+        {"operator- vs transform, in place", "BM_Minus/100000", "BM_TransformInPlace/minus/100000"},
+        {"unarniMinus vs transform, new vector", "BM_UnarniMinus/100000", "BM_NegateTransformNew/100000"},
+        {"operator+ vs transform, 4 coefficients", "BM_Plus/4", "BM_TransformNew/plus/4"},
+    };
+    std::printf("\n| kernel vs baseline | kernel ns/item | baseline ns/item | ratio |\n|---|--:|--:|--:|\n");
+    for (const Pair& p : pairs) {
+      auto k = nsPerItem_.find(p.kernel), b = nsPerItem_.find(p.baseline);
+      if (k == nsPerItem_.end() || b == nsPerItem_.end()) continue;
+      std::printf("| %s | %.2f | %.2f | %.2f |\n", p.what, k->second, b->second, k->second / b->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> nsPerItem_;
+  std::map<std::string, bool> haveAggregate_;
+};
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.Summary();
+  benchmark::Shutdown();
+  return 0;
+}

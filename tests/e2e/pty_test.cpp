@@ -1,0 +1,227 @@
+// Terminal session: the calculator reads a pseudo-terminal and must answer each line as soon as
+// it has been typed, before the next one is typed; end of input is Ctrl-D at the start of a line.
+//
+//   polycalc_pty_test BINARY
+//
+// The answers go to a pipe, so that the terminal's own echo of the typed text stays out of them.
+// The waits below only fail on a hang; nothing here measures time.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kHangSeconds = 10;
+
+std::string show(std::string_view bytes) {
+  std::string out = "\"";
+  for (char c : bytes) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\\') out += "\\\\";
+    else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+      out += hex;
+    } else out += c;
+  }
+  return out + "\"";
+}
+
+class Session {
+ public:
+  // Starts the binary with a new pseudo-terminal as standard input; dies on setup failure.
+  explicit Session(const std::string& binary) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fatal("posix_openpt");
+    const char* slaveName = ptsname(master_);
+    if (!slaveName) fatal("ptsname");
+    int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) fatal("open the terminal");
+    termios mode{};
+    if (tcgetattr(slave, &mode) != 0) fatal("tcgetattr");
+    mode.c_lflag |= ICANON;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // typed text would only fill the master
+    if (tcsetattr(slave, TCSANOW, &mode) != 0) fatal("tcsetattr");
+    eof_ = static_cast<char>(mode.c_cc[VEOF]);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) fatal("pipe");
+    pid_ = fork();
+    if (pid_ < 0) fatal("fork");
+    if (pid_ == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      setsid();
+      if (dup2(slave, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(125);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    close(slave);
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+
+  ~Session() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, out_, err_})
+      if (fd >= 0) close(fd);
+  }
+
+  char eofChar() const { return eof_; }
+
+  void type(std::string_view text) {
+    while (!text.empty()) {
+      ssize_t n = write(master_, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fatal("write to the terminal");
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Collects standard output until it has grown by `want` bytes, it ends, or a hang is evident.
+  std::string read(std::size_t want) {
+    std::string got;
+    time_t deadline = time(nullptr) + kHangSeconds;
+    while (got.size() < want && out_ >= 0 && time(nullptr) <= deadline) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 250) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR) {
+        close(out_);
+        out_ = -1;
+      }
+    }
+    return got;
+  }
+
+  // Waits for the exit; returns the status, or -1 after a hang or a signal.
+  int wait() {
+    time_t deadline = time(nullptr) + kHangSeconds;
+    int status = 0;
+    while (time(nullptr) <= deadline) {
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      poll(nullptr, 0, 50);
+    }
+    return -1;
+  }
+
+  // Everything still pending on a stream once the process has ended.
+  std::string rest(bool errorStream) {
+    int& fd = errorStream ? err_ : out_;
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  [[noreturn]] static void fatal(const char* what) {
+    std::cerr << "pty_test: " << what << ": " << std::strerror(errno) << "\n";
+    std::exit(2);
+  }
+
+  int master_ = -1, out_ = -1, err_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  char eof_ = 4;
+};
+
+int failures = 0;
+
+void expect(const char* what, std::string_view expected, std::string_view actual) {
+  if (expected == actual) return;
+  ++failures;
+  std::cout << "FAIL " << what << "\n  expected: " << show(expected) << "\n  actual:   "
+            << show(actual) << "\n";
+}
+
+void expectStatus(const char* what, int expected, int actual) {
+  if (expected == actual) return;
+  ++failures;
+  std::cout << "FAIL " << what << ": expected exit status " << expected << ", got "
+            << (actual < 0 ? std::string("no exit (hang or signal)") : std::to_string(actual))
+            << "\n";
+}
+
+// Types one line and checks the answer that must arrive before anything more is typed.
+void answerBeforeNextLine(Session& s, const char* what, std::string_view line,
+                          std::string_view answer) {
+  s.type(line);
+  expect(what, answer, s.read(answer.size()));
+}
+
+void lineByLine(const std::string& binary) {
+  Session s(binary);
+  answerBeforeNextLine(s, "first line answered while the terminal stays open", "ab := <1, 2>\n",
+                       "1+2x\n");
+  // The # is echoed while the second statement is read, so after the first answer.
+  answerBeforeNextLine(s, "second line, with an echoed character", "# ab != <1>\n", "#True\n");
+  answerBeforeNextLine(s, "a line that is a lone name", "ab\n", "1+2x\n");
+  s.type(std::string(1, s.eofChar()));
+  expectStatus("end of input at the start of a line", 0, s.wait());
+  expect("nothing more on standard output", "", s.rest(false));
+  expect("nothing on standard error", "", s.rest(true));
+}
+
+void endOfInputInsideALine(const std::string& binary) {
+  Session s(binary);
+  answerBeforeNextLine(s, "line before the unfinished one", "<3>\n", "3\n");
+  // The first end-of-file key hands over the unfinished line, the second one ends the input.
+  s.type(std::string("<1>") + s.eofChar());
+  s.type(std::string(1, s.eofChar()));
+  expect("unfinished last line", "syntax error\n", s.read(13));
+  expectStatus("unfinished last line", 1, s.wait());
+  expect("nothing on standard error after the unfinished line", "", s.rest(true));
+}
+
+// An error ends the run at once, with the terminal still open and nothing more typed.
+void errorWithoutEndOfInput(const std::string& binary) {
+  Session s(binary);
+  answerBeforeNextLine(s, "line before the error", "ab := <1>\n", "1\n");
+  answerBeforeNextLine(s, "lone letter echoed before the message", "x\n", "xsyntax error\n");
+  expectStatus("syntax error on an open terminal", 1, s.wait());
+  expect("nothing on standard error after the syntax error", "", s.rest(true));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: polycalc_pty_test BINARY\n";
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  lineByLine(argv[1]);
+  endOfInputInsideALine(argv[1]);
+  errorWithoutEndOfInput(argv[1]);
+  std::cout << (failures == 0 ? "terminal session: ok\n" : "terminal session: FAILED\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,712 @@
+// End-to-end runner: runs the cases of one or more case tables against the built calculator
+// and compares standard output, standard error and the exit status byte for byte.
+//
+//   run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...
+//
+// Table format (see README.md next to this file for the full description):
+//
+//   case: a name for the report
+//   in: <1, 2>\n              input bytes, escaped; several in: lines are joined
+//   in*: 9994*"-" "<1>\n"     input as generated pieces: COUNT*"bytes" or "bytes"
+//   out: 1+2x\n               expected standard output (out*: as in*:); default empty
+//   err: text\n               expected standard error (err*: likewise)
+//   status: 1                 expected exit status; default 0
+//   stdin: file|pipe|directory|closed     how the input reaches the program (default file)
+//   stdout: capture|full|closed           standard output captured, /dev/full or closed
+//   limit-as: 64M             address-space limit for the program
+//   sweep: 8150..8200 16350..16400        run once per value; $ in a COUNT stands for it
+//
+// Escapes: \n \r \t \s (space) \0 (NUL) \\ \" \xHH. A value ends at the end of its line, so
+// an input without a final newline simply has no trailing \n; a blank at the end of a value
+// must be written \s so that it is visible. Without err:, standard error must be empty when
+// the expected status is 0 or 1, and exactly one line when it is 2.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A hang is reported as a failure after this long; only a hang ever gets near it.
+constexpr int kHangSeconds = 120;
+
+[[noreturn]] void die(const std::string& message) {
+  std::cerr << "run_cases: " << message << '\n';
+  std::exit(2);
+}
+
+// ---------------------------------------------------------------- table format
+
+// COUNT in a generated piece: a literal number, or the sweep value plus an offset.
+struct Count {
+  bool fromSweep = false;
+  long long value = 1;
+
+  long long resolve(long long sweep) const { return fromSweep ? sweep + value : value; }
+};
+
+struct Piece {
+  Count count;
+  std::string bytes;
+};
+
+using Pieces = std::vector<Piece>;
+
+enum class StdinMode { File, Pipe, Directory, Closed };
+enum class StdoutMode { Capture, Full, Closed };
+
+struct Case {
+  std::string name;
+  std::string where;  // file:line of the case: line
+  Pieces input;
+  Pieces output;
+  std::optional<Pieces> error;
+  int status = 0;
+  StdinMode stdinMode = StdinMode::File;
+  bool stdinGiven = false;
+  StdoutMode stdoutMode = StdoutMode::Capture;
+  long long limitAs = 0;  // bytes; 0 = none
+  std::vector<std::pair<long long, long long>> sweeps;
+};
+
+class TableError {
+ public:
+  explicit TableError(std::string m) : message(std::move(m)) {}
+  std::string message;
+};
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes escapes in text[pos..] up to the end, or up to an unescaped quote when quoted.
+std::string unescape(std::string_view text, std::size_t& pos, bool quoted) {
+  std::string out;
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (quoted && c == '"') return out;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      throw TableError("raw control character in a value; write it as an escape");
+    ++pos;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (pos >= text.size()) throw TableError("backslash at end of value");
+    char e = text[pos++];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 's': out += ' '; break;
+      case '0': out += '\0'; break;
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'x': {
+        if (pos + 2 > text.size()) throw TableError("\\x needs two hex digits");
+        int hi = hexDigit(text[pos]), lo = hexDigit(text[pos + 1]);
+        if (hi < 0 || lo < 0) throw TableError("\\x needs two hex digits");
+        out += static_cast<char>(hi * 16 + lo);
+        pos += 2;
+        break;
+      }
+      default: throw TableError(std::string("unknown escape \\") + e);
+    }
+  }
+  if (quoted) throw TableError("unterminated quoted string");
+  return out;
+}
+
+std::string plainValue(std::string_view value) {
+  if (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+    throw TableError("blank at the end of a value; write it as \\s or \\t");
+  std::size_t pos = 0;
+  return unescape(value, pos, false);
+}
+
+long long parseNumber(std::string_view text, std::size_t& pos) {
+  std::size_t start = pos;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+  if (pos == start) throw TableError("number expected");
+  return std::stoll(std::string(text.substr(start, pos - start)));
+}
+
+// COUNT*"bytes" or "bytes", separated by blanks. COUNT is N, $, $+N or $-N.
+Pieces generatedValue(std::string_view text) {
+  Pieces pieces;
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos == text.size()) break;
+    Piece piece;
+    if (text[pos] != '"') {
+      if (text[pos] == '$') {
+        piece.count.fromSweep = true;
+        piece.count.value = 0;
+        ++pos;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+          bool minus = text[pos++] == '-';
+          long long n = parseNumber(text, pos);
+          piece.count.value = minus ? -n : n;
+        }
+      } else {
+        piece.count.value = parseNumber(text, pos);
+      }
+      if (pos >= text.size() || text[pos] != '*') throw TableError("'*' expected after a count");
+      ++pos;
+    }
+    if (pos >= text.size() || text[pos] != '"') throw TableError("quoted string expected");
+    ++pos;
+    piece.bytes = unescape(text, pos, true);
+    ++pos;  // closing quote
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+long long parseSize(std::string_view text) {
+  std::size_t pos = 0;
+  long long n = parseNumber(text, pos);
+  std::string_view unit = text.substr(pos);
+  if (unit == "K") return n << 10;
+  if (unit == "M") return n << 20;
+  if (unit == "G") return n << 30;
+  if (unit.empty()) return n;
+  throw TableError("size unit must be K, M or G");
+}
+
+std::vector<std::pair<long long, long long>> parseSweeps(std::string_view text) {
+  std::vector<std::pair<long long, long long>> ranges;
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos == text.size()) break;
+    long long from = parseNumber(text, pos);
+    if (text.substr(pos, 2) != "..") throw TableError("range FROM..TO expected");
+    pos += 2;
+    long long to = parseNumber(text, pos);
+    if (to < from) throw TableError("empty range");
+    ranges.emplace_back(from, to);
+  }
+  return ranges;
+}
+
+void appendPieces(Pieces& to, Pieces more) {
+  for (auto& p : more) to.push_back(std::move(p));
+}
+
+void setOption(Case& c, std::string_view key, std::string_view value) {
+  auto plainPieces = [&](std::string_view v) { return Pieces{Piece{Count{}, plainValue(v)}}; };
+  if (key == "in") {
+    appendPieces(c.input, plainPieces(value));
+  } else if (key == "in*") {
+    appendPieces(c.input, generatedValue(value));
+  } else if (key == "out") {
+    appendPieces(c.output, plainPieces(value));
+  } else if (key == "out*") {
+    appendPieces(c.output, generatedValue(value));
+  } else if (key == "err" || key == "err*") {
+    if (!c.error) c.error.emplace();
+    appendPieces(*c.error, key == "err" ? plainPieces(value) : generatedValue(value));
+  } else if (key == "status") {
+    std::size_t pos = 0;
+    c.status = static_cast<int>(parseNumber(value, pos));
+    if (pos != value.size()) throw TableError("status must be a number");
+  } else if (key == "stdin") {
+    c.stdinGiven = true;
+    if (value == "file") c.stdinMode = StdinMode::File;
+    else if (value == "pipe") c.stdinMode = StdinMode::Pipe;
+    else if (value == "directory") c.stdinMode = StdinMode::Directory;
+    else if (value == "closed") c.stdinMode = StdinMode::Closed;
+    else throw TableError("stdin: file, pipe, directory or closed");
+  } else if (key == "stdout") {
+    if (value == "capture") c.stdoutMode = StdoutMode::Capture;
+    else if (value == "full") c.stdoutMode = StdoutMode::Full;
+    else if (value == "closed") c.stdoutMode = StdoutMode::Closed;
+    else throw TableError("stdout: capture, full or closed");
+  } else if (key == "limit-as") {
+    c.limitAs = parseSize(value);
+  } else if (key == "sweep") {
+    c.sweeps = parseSweeps(value);
+  } else {
+    throw TableError("unknown key '" + std::string(key) + "'");
+  }
+}
+
+std::vector<Case> readTable(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) die("cannot open " + path);
+  std::vector<Case> cases;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(file, line)) {
+    ++lineNo;
+    std::string here = path + ":" + std::to_string(lineNo);
+    try {
+      if (line.empty() || line[0] == '#') continue;
+      std::size_t colon = line.find(':');
+      if (colon == std::string::npos) throw TableError("'key: value' expected");
+      std::string_view key(line.data(), colon);
+      std::string_view value(line.data() + colon + 1, line.size() - colon - 1);
+      if (!value.empty() && value[0] == ' ') value.remove_prefix(1);
+      if (key == "case") {
+        Case c;
+        c.name = std::string(value);
+        c.where = here;
+        cases.push_back(std::move(c));
+        continue;
+      }
+      if (cases.empty()) throw TableError("'case:' expected first");
+      setOption(cases.back(), key, value);
+    } catch (const TableError& e) {
+      die(here + ": " + e.message);
+    } catch (const std::exception& e) {
+      die(here + ": " + e.what());
+    }
+  }
+  for (const Case& c : cases) {
+    if (c.stdoutMode != StdoutMode::Capture && !c.output.empty())
+      die(c.where + ": out: given although standard output is not captured");
+  }
+  return cases;
+}
+
+std::string materialize(const Pieces& pieces, long long sweep) {
+  std::size_t total = 0;
+  for (const Piece& p : pieces) total += p.bytes.size() * static_cast<std::size_t>(std::max(0LL, p.count.resolve(sweep)));
+  std::string out;
+  out.reserve(total);
+  for (const Piece& p : pieces)
+    for (long long i = p.count.resolve(sweep); i > 0; --i) out += p.bytes;
+  return out;
+}
+
+// ---------------------------------------------------------------- running one case
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+  bool signalled = false;
+  bool hung = false;
+};
+
+struct Run {
+  std::string input;
+  StdinMode stdinMode;
+  StdoutMode stdoutMode;
+  long long limitAs;
+};
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+int inputFile(const std::string& bytes) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/polycalc-e2e-XXXXXX";
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) die("cannot create a temporary file: " + std::string(std::strerror(errno)));
+  unlink(path.c_str());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) die("cannot write the temporary input: " + std::string(std::strerror(errno)));
+    done += static_cast<std::size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+// In the child: arranges descriptors 0, 1 and 2 and runs the binary. Never returns. Other
+// threads of the runner may hold locks, so only async-signal-safe calls are made here.
+[[noreturn]] void startChild(const std::string& binary, const Run& run, int in, int out, int err) {
+  signal(SIGPIPE, SIG_DFL);
+  if (run.limitAs > 0) {
+    rlimit limit{static_cast<rlim_t>(run.limitAs), static_cast<rlim_t>(run.limitAs)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (dup2(err, 2) < 0) _exit(125);
+  if (run.stdinMode == StdinMode::Closed) close(0);
+  else if (dup2(in, 0) < 0) _exit(125);
+  if (run.stdoutMode == StdoutMode::Closed) close(1);
+  else if (dup2(out, 1) < 0) _exit(125);
+  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  execv(argv[0], argv);
+  _exit(126);
+}
+
+// Reads what is there; returns false at end of file.
+bool drain(int fd, std::string& into) {
+  char buf[65536];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+// The runner's ends of a started child's standard streams; -1 where there is none.
+struct Child {
+  pid_t pid = -1;
+  int inWrite = -1;
+  int outRead = -1;
+  int errRead = -1;
+};
+
+// The descriptor that becomes the child's standard input, and the runner's end of a pipe.
+std::pair<int, int> openStdin(const Run& run) {
+  switch (run.stdinMode) {
+    case StdinMode::File: return {inputFile(run.input), -1};
+    case StdinMode::Pipe: {
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
+      setNonBlocking(p[1]);
+      return {p[0], p[1]};
+    }
+    case StdinMode::Directory: {
+      int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) die("cannot open the current directory");
+      return {fd, -1};
+    }
+    case StdinMode::Closed: break;
+  }
+  return {-1, -1};
+}
+
+// The descriptor that becomes the child's standard output, and the runner's end of a pipe.
+std::pair<int, int> openStdout(const Run& run) {
+  switch (run.stdoutMode) {
+    case StdoutMode::Capture: {
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
+      return {p[1], p[0]};
+    }
+    case StdoutMode::Full: {
+      int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (fd < 0) die("cannot open /dev/full");
+      return {fd, -1};
+    }
+    case StdoutMode::Closed: break;
+  }
+  return {-1, -1};
+}
+
+Child spawn(const std::string& binary, const Run& run) {
+  auto [childIn, inWrite] = openStdin(run);
+  auto [childOut, outRead] = openStdout(run);
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) < 0) die("pipe failed");
+
+  Child child;
+  child.pid = fork();
+  if (child.pid < 0) die("fork failed");
+  if (child.pid == 0) startChild(binary, run, childIn, childOut, errPipe[1]);
+  for (int fd : {childIn, childOut, errPipe[1]})
+    if (fd >= 0) close(fd);
+  child.inWrite = inWrite;
+  child.outRead = outRead;
+  child.errRead = errPipe[0];
+  for (int fd : {child.outRead, child.errRead})
+    if (fd >= 0) setNonBlocking(fd);
+  if (child.inWrite >= 0 && run.input.empty()) {
+    close(child.inWrite);
+    child.inWrite = -1;
+  }
+  return child;
+}
+
+void closeFd(int& fd) {
+  close(fd);
+  fd = -1;
+}
+
+// Feeds the input and collects both outputs until the child has closed them; false on a hang.
+bool pump(Child& c, const std::string& input, Outcome& result) {
+  std::size_t written = 0;
+  const time_t deadline = time(nullptr) + kHangSeconds;
+  while (c.outRead >= 0 || c.errRead >= 0 || c.inWrite >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (c.outRead >= 0) fds[n++] = {c.outRead, POLLIN, 0};
+    if (c.errRead >= 0) fds[n++] = {c.errRead, POLLIN, 0};
+    if (c.inWrite >= 0) fds[n++] = {c.inWrite, POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), 1000) < 0 && errno != EINTR) die("poll failed");
+    if (time(nullptr) > deadline) return false;
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == c.inWrite) {
+        ssize_t w = write(c.inWrite, input.data() + written, input.size() - written);
+        if (w > 0) written += static_cast<std::size_t>(w);
+        // Done when all was sent or the program stopped reading.
+        if (written == input.size() || (w < 0 && errno != EAGAIN && errno != EINTR))
+          closeFd(c.inWrite);
+      } else if (fds[i].fd == c.outRead) {
+        if (!drain(c.outRead, result.out)) closeFd(c.outRead);
+      } else if (fds[i].fd == c.errRead) {
+        if (!drain(c.errRead, result.err)) closeFd(c.errRead);
+      }
+    }
+  }
+  return true;
+}
+
+Outcome execute(const std::string& binary, const Run& run) {
+  Child child = spawn(binary, run);
+  Outcome result;
+  if (!pump(child, run.input, result)) {
+    kill(child.pid, SIGKILL);
+    result.hung = true;
+  }
+  for (int* fd : {&child.inWrite, &child.outRead, &child.errRead})
+    if (*fd >= 0) closeFd(*fd);
+  int wstatus = 0;
+  while (waitpid(child.pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wstatus)) {
+    result.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    result.signalled = true;
+    result.status = 128 + WTERMSIG(wstatus);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- reporting
+
+std::string escapeByte(char c) {
+  switch (c) {
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\\': return "\\\\";
+    case '"': return "\\\"";
+  }
+  auto u = static_cast<unsigned char>(c);
+  if (u < 0x20 || u >= 0x7f) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", u);
+    return hex;
+  }
+  return std::string(1, c);
+}
+
+// The repetition that covers the most bytes from `at`: {period, count}; count 1 if none pays.
+std::pair<std::size_t, std::size_t> repetitionAt(std::string_view bytes, std::size_t at) {
+  std::pair<std::size_t, std::size_t> best{1, 1};
+  for (std::size_t period = 1; period <= 16 && at + 2 * period <= bytes.size(); ++period) {
+    std::size_t count = 1;
+    while (at + (count + 1) * period <= bytes.size() &&
+           bytes.compare(at + count * period, period, bytes.substr(at, period)) == 0)
+      ++count;
+    if (count * period >= 16 && count >= 4 && count * period > best.first * best.second)
+      best = {period, count};
+  }
+  return best;
+}
+
+// Bytes in table notation; repetitions become COUNT*"bytes" so that long values stay readable.
+std::string show(std::string_view bytes, std::size_t limit = 600) {
+  if (bytes.empty()) return "\"\"";
+  std::string out;
+  bool inQuotes = false;
+  std::size_t i = 0;
+  while (i < bytes.size() && out.size() < limit) {
+    auto [period, count] = repetitionAt(bytes, i);
+    if (count > 1) {
+      if (inQuotes) out += "\" ";
+      out += std::to_string(count) + "*\"";
+      for (char c : bytes.substr(i, period)) out += escapeByte(c);
+      out += "\" ";
+      inQuotes = false;
+      i += period * count;
+      continue;
+    }
+    if (!inQuotes) out += '"';
+    inQuotes = true;
+    out += escapeByte(bytes[i]);
+    ++i;
+  }
+  if (inQuotes) out += '"';
+  if (out.back() == ' ') out.pop_back();
+  if (i < bytes.size()) out += " ... (" + std::to_string(bytes.size()) + " bytes in all)";
+  return out;
+}
+
+std::string firstDifference(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (a.size() < 200 && b.size() < 200) return "";
+  std::size_t from = i < 40 ? 0 : i - 40;
+  return "      first difference at byte " + std::to_string(i) + ": expected " +
+         show(a.substr(from, 120), 400) + " vs actual " + show(b.substr(from, 120), 400) + "\n";
+}
+
+bool isOneLine(const std::string& s) {
+  return s.size() >= 2 && s.back() == '\n' && s.find('\n') == s.size() - 1;
+}
+
+std::string describeStatus(const Outcome& o) {
+  if (o.hung) return "hung (killed after " + std::to_string(kHangSeconds) + " s)";
+  if (o.signalled) return "killed by signal " + std::to_string(o.status - 128);
+  return std::to_string(o.status);
+}
+
+// Checks one run; returns the report of a mismatch, or nothing.
+std::optional<std::string> check(const Case& c, const std::string& label, const Run& run,
+                                 const Outcome& got, long long sweep) {
+  std::string expectedOut = materialize(c.output, sweep);
+  bool outOk = got.out == expectedOut;
+  bool errOk;
+  std::string errWanted;
+  if (c.error) {
+    errWanted = materialize(*c.error, sweep);
+    errOk = got.err == errWanted;
+  } else if (c.status == 2) {
+    errWanted = "(exactly one line)";
+    errOk = isOneLine(got.err);
+  } else {
+    errWanted = "(nothing)";
+    errOk = got.err.empty();
+  }
+  bool statusOk = !got.hung && !got.signalled && got.status == c.status;
+  if (outOk && errOk && statusOk) return std::nullopt;
+
+  std::ostringstream r;
+  r << "FAIL " << label << "  (" << c.where << ")\n";
+  r << "  input:           " << show(run.input) << "\n";
+  if (!outOk) {
+    r << "  expected stdout: " << show(expectedOut) << "\n";
+    r << "  actual stdout:   " << show(got.out) << "\n";
+    r << firstDifference(expectedOut, got.out);
+  }
+  if (!errOk) {
+    r << "  expected stderr: " << (c.error ? show(errWanted) : errWanted) << "\n";
+    r << "  actual stderr:   " << show(got.err) << "\n";
+  }
+  r << "  expected status: " << c.status << "\n";
+  r << "  actual status:   " << describeStatus(got) << "\n";
+  return r.str();
+}
+
+// Whether the binary can run at all under an address-space limit: sanitizer builds reserve
+// more address space than any useful limit, and their limit cases are then skipped.
+bool limitUsable(const std::string& binary, long long limit) {
+  Run probe{"<1>\n", StdinMode::File, StdoutMode::Capture, limit};
+  Outcome o = execute(binary, probe);
+  return o.status == 0 && o.out == "1\n" && o.err.empty();
+}
+
+}  // namespace
+
+// One run of a case: the case itself, or one value of its sweep.
+struct Job {
+  const Case* c;
+  long long sweep;
+  std::string label;
+};
+
+// Runs the jobs on a few threads (each job waits on its own child) and returns their reports.
+std::vector<std::optional<std::string>> runAll(const std::string& binary,
+                                               const std::vector<Job>& jobs, bool forcePipe,
+                                               unsigned threads) {
+  std::vector<std::optional<std::string>> reports(jobs.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < jobs.size();) {
+      const Job& job = jobs[i];
+      const Case& c = *job.c;
+      Run run{materialize(c.input, job.sweep),
+              forcePipe && !c.stdinGiven ? StdinMode::Pipe : c.stdinMode, c.stdoutMode,
+              c.limitAs};
+      reports[i] = check(c, job.label, run, execute(binary, run), job.sweep);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  return reports;
+}
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a program that stops reading its input must not kill the runner
+  bool forcePipe = false, noLimits = false;
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--stdin=pipe") forcePipe = true;
+    else if (a == "--no-limits") noLimits = true;
+    else if (a.rfind("--jobs=", 0) == 0) threads = std::max(1, std::atoi(a.c_str() + 7));
+    else args.push_back(a);
+  }
+  if (args.size() < 2)
+    die("usage: run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...");
+  const std::string binary = args[0];
+  if (access(binary.c_str(), X_OK) != 0) die("not an executable: " + binary);
+
+  std::vector<std::vector<Case>> tables;
+  for (std::size_t t = 1; t < args.size(); ++t) tables.push_back(readTable(args[t]));
+
+  std::vector<Job> jobs;
+  std::map<long long, bool> usableLimits;
+  int skipped = 0;
+  for (const auto& table : tables) {
+    for (const Case& c : table) {
+      if (c.limitAs > 0) {
+        auto known = usableLimits.find(c.limitAs);
+        if (known == usableLimits.end())
+          known = usableLimits.emplace(c.limitAs, !noLimits && limitUsable(binary, c.limitAs)).first;
+        if (!known->second) {
+          std::cout << "skip " << c.name << ": the binary does not run under limit-as\n";
+          ++skipped;
+          continue;
+        }
+      }
+      if (c.sweeps.empty()) {
+        jobs.push_back({&c, 0, c.name});
+        continue;
+      }
+      for (auto [from, to] : c.sweeps)
+        for (long long v = from; v <= to; ++v)
+          jobs.push_back({&c, v, c.name + " [$=" + std::to_string(v) + "]"});
+    }
+  }
+
+  int failures = 0;
+  for (const auto& report : runAll(binary, jobs, forcePipe, threads)) {
+    if (!report) continue;
+    ++failures;
+    std::cout << *report;
+  }
+  std::cout << jobs.size() << " runs, " << failures << " failed";
+  if (skipped) std::cout << ", " << skipped << " cases skipped";
+  std::cout << "\n";
+  return failures == 0 ? 0 : 1;
+}

@@ -498,11 +498,48 @@ void unary(Session& s, double scale) {
   }
 }
 
+// Pairs for the linearity check: the second of each pair is twice the first.
+// nameN: one name of 50 MB x N (x scale), assigned a literal and then printed by name.
+void longName(Session& s, double scale, std::size_t times) {
+  Rng g(0x5EED0007);
+  std::size_t len = scaled(scale, 50e6, 1000) * times;
+  std::string n = randomName(g, len);
+  s.text(n);
+  s.text(" := ");
+  s.assign(n, literal(s, g, 2, shortCoef));
+  s.endStatement();
+  s.text(n);
+  s.print(s.get(n));
+  s.endStatement();
+}
+void name1(Session& s, double scale) { longName(s, scale, 1); }
+void name2(Session& s, double scale) { longName(s, scale, 2); }
+
+// stmtN: one statement of 1,000,000 x N (x scale) operands: ab + ab - ab + ...
+void longStatement(Session& s, double scale, std::size_t times) {
+  Rng g(0x5EED0008);
+  std::size_t n = scaled(scale, 1e6, 100) * times;
+  s.text("ab := ");
+  s.assign("ab", literal(s, g, 3, shortCoef));
+  s.endStatement();
+  Poly v = s.get("ab");
+  s.text("ab");
+  for (std::size_t i = 1; i < n; ++i) {
+    bool plus = i % 3 != 2;
+    s.text(plus ? " + ab" : " - ab");
+    v = plus ? add(v, s.get("ab")) : sub(v, s.get("ab"));
+  }
+  s.print(v);
+  s.endStatement();
+}
+void stmt1(Session& s, double scale) { longStatement(s, scale, 1); }
+void stmt2(Session& s, double scale) { longStatement(s, scale, 2); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s small|wide|sum|names|echo|unary|all SCALE OUTDIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s small|wide|sum|names|echo|unary|name1|name2|stmt1|stmt2|all SCALE OUTDIR\n", argv[0]);
     return 2;
   }
   std::string w = argv[1];
@@ -511,7 +548,8 @@ int main(int argc, char** argv) {
   struct Entry {
     const char* name;
     void (*fn)(Session&, double);
-  } all[] = {{"small", small}, {"wide", wide}, {"sum", sum}, {"names", names}, {"echo", echo}, {"unary", unary}};
+  } all[] = {{"small", small}, {"wide", wide}, {"sum", sum}, {"names", names}, {"echo", echo}, {"unary", unary},
+             {"name1", name1}, {"name2", name2}, {"stmt1", stmt1}, {"stmt2", stmt2}};
   bool any = false;
   for (const auto& e : all) {
     if (w != "all" && w != e.name) continue;

@@ -197,7 +197,7 @@ const char* verdict(double x, double must, double aim) { return x <= aim ? "aim"
 int main(int argc, char** argv) {
   std::string data, polycalc, floors;
   int rounds = 5;
-  bool verifyFirst = true, checkOnly = false;
+  bool verifyFirst = true, checkOnly = false, scaling = true;
   std::vector<std::string> wanted = {"small", "wide", "sum", "names", "echo", "unary"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
     else if (a == "--workloads") wanted = split(next());
     else if (a == "--no-verify") verifyFirst = false;
     else if (a == "--check") checkOnly = true;
+    else if (a == "--no-scaling") scaling = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
   }
   if (data.empty() || polycalc.empty() || (!checkOnly && floors.empty())) {
     std::fprintf(stderr, "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
-                 "[--workloads a,b] [--no-verify] [--check]\n", argv[0]);
+                 "[--workloads a,b] [--no-verify] [--no-scaling] [--check]\n", argv[0]);
     return 2;
   }
 
@@ -230,6 +231,9 @@ int main(int argc, char** argv) {
     std::printf("checking polycalc's output on each workload\n");
     bool all = true;
     for (const auto& w : wanted) all = verify(polycalc, data + "/" + w, w) && all;
+    if (scaling)
+      for (const char* w : {"name1", "name2", "stmt1", "stmt2"})
+        if (fileSize(data + "/" + w + ".in") >= 0) all = verify(polycalc, data + "/" + w, w) && all;
     if (checkOnly) return all ? 0 : 1;
     if (!all) std::printf("WARNING: polycalc's output is wrong on some workload; timings follow anyway\n");
   }
@@ -331,6 +335,52 @@ int main(int argc, char** argv) {
                 meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3, median(ru.t[2]) * 1e3,
                 median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(), verd.c_str(),
                 static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb, memRatio, mem);
+  }
+
+  // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
+  // statement of 1,000,000 operands, then 2,000,000), so the time ratio should be about 2.
+  struct Pair {
+    const char* one;
+    const char* two;
+    const char* what;
+  };
+  const Pair pairs[] = {{"name1", "name2", "one name of 50 MB, then of 100 MB (assigned, then printed by name)"},
+                        {"stmt1", "stmt2", "one statement of 1,000,000 operands, then of 2,000,000 (ab + ab - ab ...)"}};
+  bool header = false;
+  for (const Pair& p : pairs) {
+    std::string b1 = data + "/" + p.one, b2 = data + "/" + p.two;
+    if (!scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
+    if (!header) {
+      std::printf("\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
+                  "| pair | input MB | time ms | input MB | time ms | ratio (min-max) | peak RSS MiB | peak RSS MiB "
+                  "| live MiB (second) | (RSS-C)/live (second) |\n"
+                  "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n", rounds);
+      header = true;
+    }
+    std::vector<double> t1, t2, ratio;
+    long rss1 = 0, rss2 = 0;
+    for (int r = 0; r < rounds; ++r) {
+      Result a, b;
+      if (r % 2 == 0) {
+        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
+        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
+      } else {
+        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
+        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
+      }
+      t1.push_back(a.seconds);
+      t2.push_back(b.seconds);
+      ratio.push_back(b.seconds / a.seconds);
+      rss1 = std::max(rss1, a.maxrssKb);
+      rss2 = std::max(rss2, b.maxrssKb);
+    }
+    double live2 = readMeta(b2 + ".meta")["live_bytes"];
+    char mem[32] = "-";
+    if (live2 >= (1 << 20)) std::snprintf(mem, sizeof mem, "%.2f", (rss2 - constKb) * 1024 / live2);
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f | %.2f | %s |\n", p.what,
+                fileSize(b1 + ".in") / 1e6, median(t1) * 1e3, fileSize(b2 + ".in") / 1e6, median(t2) * 1e3, median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
+                rss1 / 1024.0, rss2 / 1024.0, live2 / (1024.0 * 1024.0), mem);
   }
   return 0;
 }

@@ -1,9 +1,10 @@
 #include "Polinom.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "output.h"
 
@@ -13,9 +14,16 @@ namespace {
 constexpr std::size_t kMaxTermLength = 48;
 
 // When both operands are NaN the hardware keeps the first one, but which operand comes first
-// is the compiler's choice; the sign of a NaN shows in the output, so it is chosen here.
-float add(float first, float second) { return std::isnan(first) ? first : first + second; }
-float subtract(float first, float second) { return std::isnan(first) ? first : first - second; }
+// is the compiler's choice; the sign of a NaN shows in the output, so it is chosen here: a NaN
+// first operand is the result. The test is made on the bits because the compiler vectorizes
+// that, and not a floating-point comparison.
+float keepFirstNan(float first, float result) {
+  auto bits = std::bit_cast<std::uint32_t>(first);
+  std::uint32_t nan = (bits & 0x7fffffffu) > 0x7f800000u ? ~0u : 0u;
+  return std::bit_cast<float>((bits & nan) | (std::bit_cast<std::uint32_t>(result) & ~nan));
+}
+float add(float first, float second) { return keepFirstNan(first, first + second); }
+float subtract(float first, float second) { return keepFirstNan(first, first - second); }
 
 char* writeTerm(char* p, float k, std::size_t power) {
   if (power > 0 && k > 0) *p++ = '+';

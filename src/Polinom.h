@@ -1,6 +1,7 @@
 // A polynomial in x with single-precision coefficients, constant term first.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class Output;
@@ -34,6 +35,10 @@ class Polinom {
   Polinom& promeniZnak();
 
   const std::vector<float>& koef() const { return koeficijenti; }
+
+  // Empties the value but keeps its storage, for reuse.
+  void isprazni() { koeficijenti.clear(); }
+  std::size_t zauzetoBajtova() const { return koeficijenti.capacity() * sizeof(float); }
 
  private:
   // Element i is the coefficient of x^i; trailing zeros are kept and count for equality.

@@ -16,6 +16,7 @@
 
 #include "output.h"
 #include "parser.tab.h"
+#include "spares.h"
 
 YYSTYPE yylval;
 const char* yytext = "";
@@ -84,6 +85,8 @@ struct Input {
 };
 
 Input in;
+
+Spares<std::string> spareNames;
 
 [[noreturn]] void scannerFailure(const char* message) { failEnvironment(message); }
 
@@ -234,7 +237,8 @@ int scanName() {
   }
   std::size_t off = 2;
   skipWhile(kTables.nameTail, off);
-  yylval.ime = new std::string(in.data + in.tok, off);
+  yylval.ime = spareNames.take();
+  yylval.ime->assign(in.data + in.tok, off);
   take(off);
   return IME;
 }
@@ -287,6 +291,11 @@ int yylex() {
     int token = scanOne();
     if (token != kNoToken) return token;
   }
+}
+
+void oslobodiIme(std::string* ime) {
+  std::size_t held = ime->capacity();
+  spareNames.give(ime, held);
 }
 
 void yyrestart(int fd) {

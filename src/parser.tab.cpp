@@ -12,15 +12,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Polinom.h"
 #include "output.h"
+#include "spares.h"
 
-// Every variable, by name in byte order. Each owns its polynomial; nothing else refers to it.
-std::map<std::string, Polinom, std::less<>> promenljive;
+namespace {
+// Names are byte strings; hashed, since nothing ever lists the variables in order.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+}  // namespace
+
+// Every variable by name. Each owns its polynomial; nothing else refers to it.
+std::unordered_map<std::string, Polinom, NameHash, std::equal_to<>> promenljive;
 
 namespace {
 
@@ -276,6 +286,16 @@ void printTruth(bool holds) {
   izlaz.endLine();
 }
 
+// Temporaries are made and released through here; released ones are reused.
+Spares<Polinom> sparePolinoms;
+
+Polinom* newTemporary() { return sparePolinoms.take(); }
+
+void release(Polinom* temporary) {
+  temporary->isprazni();
+  sparePolinoms.give(temporary, temporary->zauzetoBajtova());
+}
+
 void assign(std::string* name, Polinom* value) {
   auto found = promenljive.find(*name);
   if (found == promenljive.end())
@@ -283,29 +303,31 @@ void assign(std::string* name, Polinom* value) {
   else
     found->second = std::move(*value);
   found->second.stampajPolinom();
-  delete name;
-  delete value;
+  oslobodiIme(name);
+  release(value);
 }
 
 Polinom* lookUp(std::string* name) {
   auto found = promenljive.find(*name);
   if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
-  delete name;
-  return new Polinom(found->second);
+  oslobodiIme(name);
+  Polinom* copy = newTemporary();
+  *copy = found->second;
+  return copy;
 }
 
 // Keeps the operand that holds `op`'s result and releases the other.
 template <typename InPlaceOp>
 Polinom* combine(Polinom* left, Polinom* right, InPlaceOp op) {
   Polinom* result = &op(*left, *right);
-  delete (result == left ? right : left);
+  release(result == left ? right : left);
   return result;
 }
 
 bool compare(Polinom* left, Polinom* right) {
   bool equal = left->jednakoSa(*right);
-  delete left;
-  delete right;
+  release(left);
+  release(right);
   return equal;
 }
 
@@ -319,7 +341,7 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
   switch (rule) {
     case kPrintStatement:
       at(1).polinom->stampajPolinom();
-      delete at(1).polinom;
+      release(at(1).polinom);
       break;
     case kAssignStatement:
       assign(at(1).ime, at(3).polinom);
@@ -346,7 +368,7 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
       result.logicki = !compare(at(1).polinom, at(3).polinom);
       break;
     case kFirstCoefficient:
-      result.polinom = new Polinom();
+      result.polinom = newTemporary();
       result.polinom->dodajkoef(at(1).broj);
       break;
     case kNextCoefficient:

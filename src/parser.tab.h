@@ -30,6 +30,9 @@ extern YYSTYPE yylval;
 // The next token's code; 0 at end of input.
 int yylex();
 
+// Releases the text of an IME token, which the action that uses the token owns.
+void oslobodiIme(std::string* ime);
+
 // The text and length of the token just matched, valid until the next yylex.
 extern const char* yytext;
 extern std::size_t yyleng;

@@ -26,7 +26,7 @@ std::string describe(int token) {
     case '\n': return "NL";
     case IME: {
       std::string name = *yylval.ime;
-      delete yylval.ime;
+      oslobodiIme(yylval.ime);
       return "IME(" + name + ")";
     }
     case BROJ:

@@ -294,6 +294,9 @@ BENCHMARK(BM_NegateTransformInPlace)->Arg(4)->Arg(100000);
 // the targets of issue 4 name (the medians when --benchmark_repetitions is given).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Tabular counters, no colour: the output goes to logs and into bench/README.md.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       bool aggregate = r.run_type == Run::RT_Aggregate;

@@ -344,8 +344,8 @@ int main(int argc, char** argv) {
     const char* two;
     const char* what;
   };
-  const Pair pairs[] = {{"name1", "name2", "one name of 50 MB, then of 100 MB (assigned, then printed by name)"},
-                        {"stmt1", "stmt2", "one statement of 1,000,000 operands, then of 2,000,000 (ab + ab - ab ...)"}};
+  const Pair pairs[] = {{"name1", "name2", "one long name, assigned a literal, then printed by name"},
+                        {"stmt1", "stmt2", "one long statement ab + ab - ab ..."}};
   bool header = false;
   for (const Pair& p : pairs) {
     std::string b1 = data + "/" + p.one, b2 = data + "/" + p.two;

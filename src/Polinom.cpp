@@ -69,15 +69,31 @@ void Polinom::stampajPolinom() const {
   izlaz.endLine();
 }
 
+bool Polinom::zbirIzDesnog(const Polinom& left, const Polinom& right) {
+  return !(right.koeficijenti.size() < left.koeficijenti.size());
+}
+
+bool Polinom::razlikaIzDesnog(const Polinom& left, const Polinom& right) {
+  return left.koeficijenti.size() < right.koeficijenti.size();
+}
+
+void Polinom::saberiU(Polinom& into, const Polinom& left, const Polinom& right) {
+  sumInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
+}
+
+void Polinom::oduzmiU(Polinom& into, const Polinom& left, const Polinom& right) {
+  differenceInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
+}
+
 Polinom Polinom::operator+(const Polinom& other) const {
-  Polinom result(other.koeficijenti.size() < koeficijenti.size() ? *this : other);
-  sumInto(result.koeficijenti, koeficijenti, other.koeficijenti);
+  Polinom result(zbirIzDesnog(*this, other) ? other : *this);
+  saberiU(result, *this, other);
   return result;
 }
 
 Polinom Polinom::operator-(const Polinom& other) const {
-  Polinom result(other.koeficijenti.size() <= koeficijenti.size() ? *this : other);
-  differenceInto(result.koeficijenti, koeficijenti, other.koeficijenti);
+  Polinom result(razlikaIzDesnog(*this, other) ? other : *this);
+  oduzmiU(result, *this, other);
   return result;
 }
 
@@ -87,14 +103,14 @@ Polinom Polinom::unarniMinus() const {
 }
 
 Polinom& Polinom::zbirNaMestu(Polinom& left, Polinom& right) {
-  Polinom& into = right.koeficijenti.size() < left.koeficijenti.size() ? left : right;
-  sumInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
+  Polinom& into = zbirIzDesnog(left, right) ? right : left;
+  saberiU(into, left, right);
   return into;
 }
 
 Polinom& Polinom::razlikaNaMestu(Polinom& left, Polinom& right) {
-  Polinom& into = right.koeficijenti.size() <= left.koeficijenti.size() ? left : right;
-  differenceInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
+  Polinom& into = razlikaIzDesnog(left, right) ? right : left;
+  oduzmiU(into, left, right);
   return into;
 }
 

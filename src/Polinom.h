@@ -28,6 +28,14 @@ class Polinom {
   Polinom unarniMinus() const;
   bool jednakoSa(const Polinom& other) const;
 
+  // A sum or difference starts from the longer operand; with equal lengths from the right
+  // one for a sum and from the left one for a difference. These say whether it is the right.
+  static bool zbirIzDesnog(const Polinom& left, const Polinom& right);
+  static bool razlikaIzDesnog(const Polinom& left, const Polinom& right);
+  // Build the result in `into`, which is that operand itself or a copy of it.
+  static void saberiU(Polinom& into, const Polinom& left, const Polinom& right);
+  static void oduzmiU(Polinom& into, const Polinom& left, const Polinom& right);
+
   // The same operations on temporaries that are not needed afterwards: the result is built
   // in one of the operands, without allocating, and that operand is returned.
   static Polinom& zbirNaMestu(Polinom& left, Polinom& right);

@@ -232,6 +232,10 @@ constexpr std::array<StateRow, kStateCount> kAutomaton = makeAutomaton();
 
 struct Entry {
   State state;
+  // An expression's polynomial is either a temporary that this entry owns or, for a name,
+  // the variable's own value, borrowed: nothing changes a variable before the statement's
+  // end, so a name is copied only when its value is about to be changed.
+  bool borrowed;
   YYSTYPE value;
 };
 
@@ -247,8 +251,8 @@ class ParseStack {
   ParseStack& operator=(const ParseStack&) = delete;
   ~ParseStack() { std::free(entries_); }
 
-  void push(State state, YYSTYPE value) {
-    entries_[size_++] = Entry{state, value};
+  void push(State state, YYSTYPE value, bool borrowed = false) {
+    entries_[size_++] = Entry{state, borrowed, value};
     if (size_ == room_) {
       if (room_ == kMaxRoom) yyerror("memory exhausted");
       grow(room_ * 2 < kMaxRoom ? room_ * 2 : kMaxRoom);
@@ -262,8 +266,8 @@ class ParseStack {
     return n;
   }
   State topState() const { return entries_[size_ - 1].state; }
-  // The value `back` entries below the top: 0 is the top.
-  YYSTYPE& value(std::size_t back) { return entries_[size_ - 1 - back].value; }
+  // The entry `back` places below the top: 0 is the top.
+  Entry& entry(std::size_t back) { return entries_[size_ - 1 - back]; }
 
  private:
   void grow(std::size_t room) {
@@ -296,83 +300,111 @@ void release(Polinom* temporary) {
   sparePolinoms.give(temporary, temporary->zauzetoBajtova());
 }
 
-void assign(std::string* name, Polinom* value) {
+// Up to this many coefficients a value is copied into the variable, so that both the
+// variable's storage and the temporary's are used again; a larger one is moved, so that no
+// large value is ever held twice.
+constexpr std::size_t kCopiedIntoVariable = 64;
+
+// Lets go of an expression's value: a temporary is released, a variable is left alone.
+void drop(const Entry& e) {
+  if (!e.borrowed) release(e.value.polinom);
+}
+
+// The expression's value as a temporary of its own, about to be changed.
+Polinom* ownedValue(const Entry& e) {
+  if (!e.borrowed) return e.value.polinom;
+  Polinom* copy = newTemporary();
+  *copy = *e.value.polinom;
+  return copy;
+}
+
+void assign(std::string* name, const Entry& value) {
+  const Polinom& assigned = *value.value.polinom;
   auto found = promenljive.find(*name);
   if (found == promenljive.end())
-    found = promenljive.emplace(std::move(*name), std::move(*value)).first;
+    found = promenljive.emplace(std::move(*name), value.borrowed ? assigned : std::move(*value.value.polinom)).first;
+  else if (value.borrowed || assigned.koef().size() <= kCopiedIntoVariable)
+    found->second = assigned;
   else
-    found->second = std::move(*value);
+    found->second = std::move(*value.value.polinom);
   found->second.stampajPolinom();
   oslobodiIme(name);
-  release(value);
+  drop(value);
 }
 
 Polinom* lookUp(std::string* name) {
   auto found = promenljive.find(*name);
   if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(name);
-  Polinom* copy = newTemporary();
-  *copy = found->second;
-  return copy;
+  return &found->second;
 }
 
-// Keeps the operand that holds `op`'s result and releases the other.
-template <typename InPlaceOp>
-Polinom* combine(Polinom* left, Polinom* right, InPlaceOp op) {
-  Polinom* result = &op(*left, *right);
-  release(result == left ? right : left);
-  return result;
+// A sum or difference, built in the operand that `fromRight` picks (a copy of it if borrowed).
+Polinom* combine(const Entry& left, const Entry& right, bool (*fromRight)(const Polinom&, const Polinom&),
+                 void (*op)(Polinom&, const Polinom&, const Polinom&)) {
+  const Polinom& l = *left.value.polinom;
+  const Polinom& r = *right.value.polinom;
+  bool intoRight = fromRight(l, r);
+  // With equal lengths either operand can hold the result; a temporary saves a copy.
+  if (l.koef().size() == r.koef().size() && (intoRight ? right.borrowed : left.borrowed)) intoRight = !intoRight;
+  Polinom* into = ownedValue(intoRight ? right : left);
+  op(*into, l, r);
+  drop(intoRight ? left : right);
+  return into;
 }
 
-bool compare(Polinom* left, Polinom* right) {
-  bool equal = left->jednakoSa(*right);
-  release(left);
-  release(right);
+bool compare(const Entry& left, const Entry& right) {
+  bool equal = left.value.polinom->jednakoSa(*right.value.polinom);
+  drop(left);
+  drop(right);
   return equal;
 }
 
-// Runs the action of `rule` on the values of its right-hand side, `$(i)` being symbol i
+// Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
 // counted from 1, and returns the value of its left-hand side.
-YYSTYPE runAction(Rule rule, ParseStack& stack) {
+Entry runAction(Rule rule, ParseStack& stack) {
   std::size_t length = kRules[rule].length;
-  auto at = [&](std::size_t i) -> YYSTYPE& { return stack.value(length - i); };
-  YYSTYPE result{};
+  auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
+  Entry result{kNone, false, YYSTYPE{}};
   if (length > 0) result = at(1);
   switch (rule) {
     case kPrintStatement:
-      at(1).polinom->stampajPolinom();
-      release(at(1).polinom);
+      at(1).value.polinom->stampajPolinom();
+      drop(at(1));
       break;
     case kAssignStatement:
-      assign(at(1).ime, at(3).polinom);
+      assign(at(1).value.ime, at(3));
       break;
     case kCompareStatement:
-      printTruth(at(1).logicki);
+      printTruth(at(1).value.logicki);
       break;
     case kLiteral:
       result = at(2);
       break;
     case kLookup:
-      result.polinom = lookUp(at(1).ime);
+      result.value.polinom = lookUp(at(1).value.ime);
+      result.borrowed = true;
       break;
     case kSum:
-      result.polinom = combine(at(1).polinom, at(3).polinom, Polinom::zbirNaMestu);
+      result.value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
+      result.borrowed = false;
       break;
     case kDifference:
-      result.polinom = combine(at(1).polinom, at(3).polinom, Polinom::razlikaNaMestu);
+      result.value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
+      result.borrowed = false;
       break;
     case kEqual:
-      result.logicki = compare(at(1).polinom, at(3).polinom);
+      result.value.logicki = compare(at(1), at(3));
       break;
     case kNotEqual:
-      result.logicki = !compare(at(1).polinom, at(3).polinom);
+      result.value.logicki = !compare(at(1), at(3));
       break;
     case kFirstCoefficient:
-      result.polinom = newTemporary();
-      result.polinom->dodajkoef(at(1).broj);
+      result.value.polinom = newTemporary();
+      result.value.polinom->dodajkoef(at(1).value.broj);
       break;
     case kNextCoefficient:
-      at(1).polinom->dodajkoef(at(3).broj);
+      at(1).value.polinom->dodajkoef(at(3).value.broj);
       break;
     case kNegate:  // see reduceNegations
     case kNoRule:
@@ -387,10 +419,10 @@ YYSTYPE runAction(Rule rule, ParseStack& stack) {
 
 // Returns the state entered after the reduction.
 State reduce(Rule rule, ParseStack& stack) {
-  YYSTYPE value = runAction(rule, stack);
+  Entry result = runAction(rule, stack);
   stack.pop(kRules[rule].length);
   State next = kAutomaton[stack.topState()].go[kRules[rule].lhs];
-  stack.push(next, value);
+  stack.push(next, result.value, result.borrowed);
   return next;
 }
 
@@ -400,13 +432,15 @@ State reduce(Rule rule, ParseStack& stack) {
 // the cost for the thousands of signs a line may hold.
 State reduceNegations(ParseStack& stack) {
   std::size_t signs = stack.countBelowTop(kNegation);
-  Polinom* operand = stack.value(0).polinom;
-  if (signs % 2 == 1) operand->promeniZnak();
+  Entry operand = stack.entry(0);
+  if (signs % 2 == 1) {
+    operand.value.polinom = ownedValue(operand);
+    operand.borrowed = false;
+    operand.value.polinom->promeniZnak();
+  }
   stack.pop(signs + 1);
-  YYSTYPE value;
-  value.polinom = operand;
   State next = kAutomaton[stack.topState()].go[kExpr];
-  stack.push(next, value);
+  stack.push(next, operand.value, operand.borrowed);
   return next;
 }
 

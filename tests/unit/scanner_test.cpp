@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -130,6 +136,46 @@ TEST(Scanner, DoubleRoundingIsKept) {
   yyrestart(in.fd());
   ASSERT_EQ(yylex(), BROJ);
   EXPECT_EQ(yylval.broj, 1.0f);
+}
+
+// Short numbers take a quicker conversion than long ones; both must round like the full one.
+TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
+  std::mt19937_64 random(20261222);
+  std::vector<std::string> numbers;
+  std::string input;
+  // Halfway points between neighbouring floats, cut to 15-17 digits: here a conversion that
+  // rounds twice, or misses by one unit in the double, picks the wrong float.
+  std::uniform_real_distribution<float> range(1.0f, 1e6f);
+  for (int i = 0; i < 100000; ++i) {
+    float f = range(random);
+    double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2e6f))) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", 15 + i % 3, halfway);
+    numbers.emplace_back(text);
+    input += numbers.back() + " ";
+  }
+  for (int i = 0; i < 200000; ++i) {
+    std::size_t whole = 1 + random() % 18, fraction = random() % 18;
+    std::string n = random() % 2 ? "-" : "";
+    n += static_cast<char>('1' + random() % 9);
+    for (std::size_t d = 1; d < whole; ++d) n += static_cast<char>('0' + random() % 10);
+    if (random() % 4 == 0) n = n.substr(0, n.size() - whole) + "0";
+    if (fraction > 0) {
+      n += '.';
+      for (std::size_t d = 0; d < fraction; ++d) n += static_cast<char>('0' + random() % 10);
+    }
+    numbers.push_back(n);
+    input += n + " ";
+  }
+  TempFile in(input);
+  yyrestart(in.fd());
+  for (const std::string& n : numbers) {
+    ASSERT_EQ(yylex(), BROJ) << n;
+    double reference = 0;
+    std::from_chars(n.data(), n.data() + n.size(), reference);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj), std::bit_cast<std::uint32_t>(static_cast<float>(reference)))
+        << n;
+  }
 }
 
 // Tokens of every length around the read block and buffer sizes, at shifting offsets, so that

@@ -26,16 +26,16 @@ namespace {
 
 // Bytes are classified through one table so that each token family is one switch arm.
 enum CharClass : std::uint8_t {
-  kOther,       // echoed: any byte no rule starts with, NUL and bytes >= 128 included
-  kBlank,       // space, tab: skipped
-  kSingle,      // newline + , < >: tokens of their own
-  kMinus,       // a token of its own, or the sign of a number
-  kDigit,       // 1-9
-  kZero,        // 0: a number of its own unless a fraction follows
-  kLetter,      // starts a name, or is echoed alone
-  kColon,       // := or echoed
-  kEquals,      // == or echoed
-  kBang,        // != or echoed
+  kOther,   // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kBlank,   // space, tab: skipped
+  kSingle,  // newline + , < >: tokens of their own
+  kMinus,   // a token of its own, or the sign of a number
+  kDigit,   // 1-9
+  kZero,    // 0: a number of its own unless a fraction follows
+  kLetter,  // starts a name, or is echoed alone
+  kColon,   // := or echoed
+  kEquals,  // == or echoed
+  kBang,    // != or echoed
 };
 
 struct ByteTables {
@@ -44,29 +44,32 @@ struct ByteTables {
   bool digit[256] = {};
 };
 
+// A character's table index: char may be signed, the tables are indexed by byte value.
+constexpr std::size_t at(char c) { return static_cast<unsigned char>(c); }
+
 constexpr ByteTables makeTables() {
   ByteTables t;
-  t.start[' '] = t.start['\t'] = kBlank;
-  for (unsigned char c : {'\n', '+', ',', '<', '>'}) t.start[c] = kSingle;
-  t.start['-'] = kMinus;
-  t.start['0'] = kZero;
-  t.start[':'] = kColon;
-  t.start['='] = kEquals;
-  t.start['!'] = kBang;
+  t.start[at(' ')] = t.start[at('\t')] = kBlank;
+  for (char c : {'\n', '+', ',', '<', '>'}) t.start[at(c)] = kSingle;
+  t.start[at('-')] = kMinus;
+  t.start[at('0')] = kZero;
+  t.start[at(':')] = kColon;
+  t.start[at('=')] = kEquals;
+  t.start[at('!')] = kBang;
   for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
   for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) {
     t.start[c] = t.start[c - 'a' + 'A'] = kLetter;
     t.nameTail[c] = t.nameTail[c - 'a' + 'A'] = true;
   }
-  t.nameTail['_'] = true;
+  t.nameTail[at('_')] = true;
   return t;
 }
 
 constexpr ByteTables kTables = makeTables();
 
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
-constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
 // Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test.
 constexpr std::size_t kEndMarkers = 2;
@@ -216,7 +219,8 @@ double convertLong(const char* first, const char* last) {
   double value = 0;
   auto [ptr, ec] = std::from_chars(first, last, value);
   // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-  if (ec == std::errc::result_out_of_range) value = *first != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+  if (ec == std::errc::result_out_of_range)
+    value = *first != '0' ? std::numeric_limits<double>::infinity() : 0.0;
   return value;
 }
 
@@ -281,7 +285,7 @@ int scanPair(int code) {
 }
 
 int scanOne() {
-  unsigned char c = static_cast<unsigned char>(in.data[in.tok]);
+  auto c = static_cast<unsigned char>(in.data[in.tok]);
   switch (kTables.start[c]) {
     case kBlank:
       ++in.tok;

@@ -65,7 +65,8 @@ void failEnvironment(const char* message) {
   std::size_t n = std::strlen(message);
   char line[256];
   if (n > sizeof line - 1) n = sizeof line - 1;
-  std::memcpy(line, message, n);
+  // The line goes to write(2) with its length; it is ended by '\n', not by a NUL.
+  std::memcpy(line, message, n);  // NOLINT(bugprone-not-null-terminated-result)
   line[n] = '\n';
   ssize_t ignored = ::write(STDERR_FILENO, line, n + 1);
   (void)ignored;

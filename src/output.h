@@ -6,7 +6,7 @@
 
 class Output {
  public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   explicit Output(int fd) : fd_(fd) {}
   Output(const Output&) = delete;

@@ -25,7 +25,9 @@ namespace {
 // Names are byte strings; hashed, since nothing ever lists the variables in order.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>()(name);
+  }
 };
 }  // namespace
 
@@ -37,34 +39,34 @@ namespace {
 // The automaton's states; "E" is an expression, "list" the numbers of a literal.
 enum State : std::uint8_t {
   kStart = 0,
-  kProgram = 1,          // the whole input: only its end may follow
-  kStatementStart = 2,   // complete statements so far
-  kLeadingName = 3,      // a name at the start of a statement: := or an expression?
-  kListOpen = 4,         // '<'
-  kNegation = 5,         // unary '-'
-  kStatementDone = 6,    // niznaredbi naredba
-  kLeadingExpr = 7,      // E at the start of a statement
-  kComparison = 8,       // a complete comparison
-  kAssignedValue = 10,   // IME :=
-  kFirstNumber = 11,     // '<' BROJ
-  kListBody = 12,        // '<' list
-  kOperandName = 13,     // a name where an operand stands
-  kNegationDone = 14,    // '-' E
-  kExprStatement = 15,   // E '\n'
-  kAfterPlus = 16,       // E '+'
-  kAfterMinus = 17,      // E '-'
-  kAfterEquals = 18,     // E ==
-  kAfterNotEquals = 19,  // E !=
+  kProgram = 1,               // the whole input: only its end may follow
+  kStatementStart = 2,        // complete statements so far
+  kLeadingName = 3,           // a name at the start of a statement: := or an expression?
+  kListOpen = 4,              // '<'
+  kNegation = 5,              // unary '-'
+  kStatementDone = 6,         // niznaredbi naredba
+  kLeadingExpr = 7,           // E at the start of a statement
+  kComparison = 8,            // a complete comparison
+  kAssignedValue = 10,        // IME :=
+  kFirstNumber = 11,          // '<' BROJ
+  kListBody = 12,             // '<' list
+  kOperandName = 13,          // a name where an operand stands
+  kNegationDone = 14,         // '-' E
+  kExprStatement = 15,        // E '\n'
+  kAfterPlus = 16,            // E '+'
+  kAfterMinus = 17,           // E '-'
+  kAfterEquals = 18,          // E ==
+  kAfterNotEquals = 19,       // E !=
   kComparisonStatement = 20,  // L '\n'
-  kAssignedExpr = 21,    // IME := E
-  kListClosed = 22,      // '<' list '>'
-  kAfterComma = 23,      // list ','
-  kSumDone = 24,         // E '+' E
-  kDifferenceDone = 25,  // E '-' E
-  kEqualityRight = 26,   // E == E, a '+' or '-' may still extend the right side
-  kInequalityRight = 27, // E != E, likewise
-  kAssignmentDone = 28,  // IME := E '\n'
-  kNextNumber = 29,      // list ',' BROJ
+  kAssignedExpr = 21,         // IME := E
+  kListClosed = 22,           // '<' list '>'
+  kAfterComma = 23,           // list ','
+  kSumDone = 24,              // E '+' E
+  kDifferenceDone = 25,       // E '-' E
+  kEqualityRight = 26,        // E == E, a '+' or '-' may still extend the right side
+  kInequalityRight = 27,      // E != E, likewise
+  kAssignmentDone = 28,       // IME := E '\n'
+  kNextNumber = 29,           // list ',' BROJ
   kStateCount = 30,
   kNone = 0xff,
 };
@@ -125,8 +127,18 @@ enum Otherwise : std::uint8_t {
 
 // The terminals, as columns of the shift table.
 enum Terminal : std::uint8_t {
-  kEnd, kAssign, kNumber, kName, kEquals, kNotEquals,
-  kNewline, kPlusSign, kMinusSign, kComma, kLess, kGreater,
+  kEnd,
+  kAssign,
+  kNumber,
+  kName,
+  kEquals,
+  kNotEquals,
+  kNewline,
+  kPlusSign,
+  kMinusSign,
+  kComma,
+  kLess,
+  kGreater,
   kTerminalCount,
 };
 
@@ -180,29 +192,36 @@ constexpr StateRow atOnce(Rule rule) { return makeRow(kAtOnce, rule, {}); }
 
 // Where an operand stands: a name, a literal or a unary minus may come, and E goes to `exprGoto`.
 constexpr StateRow operandPlace(State exprGoto) {
-  return makeRow(kReject, kNoRule, {{kName, kOperandName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+  return makeRow(kReject, kNoRule,
+                 {{kName, kOperandName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
                  {{kExpr, exprGoto}});
 }
 
 // An expression that a '+' or '-' may still extend.
-constexpr std::initializer_list<ShiftOn> kExtend = {{kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}};
+constexpr std::initializer_list<ShiftOn> kExtend = {{kPlusSign, kAfterPlus},
+                                                    {kMinusSign, kAfterMinus}};
 
 constexpr std::array<StateRow, kStateCount> makeAutomaton() {
   std::array<StateRow, kStateCount> a{};
   for (StateRow& row : a) row = atOnce(kNoRule);
-  a[kStart] = makeRow(kAtOnce, kEmptyList, {}, {{kProgramSym, kProgram}, {kStatementList, kStatementStart}});
+  a[kStart] = makeRow(kAtOnce, kEmptyList, {},
+                      {{kProgramSym, kProgram}, {kStatementList, kStatementStart}});
   // The end of input accepts here; the parse loop checks for it.
   a[kProgram] = makeRow(kReject, kNoRule, {});
-  a[kStatementStart] = makeRow(kDefault, kAcceptProgram,
-                               {{kName, kLeadingName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
-                               {{kStatement, kStatementDone}, {kExpr, kLeadingExpr}, {kLogical, kComparison}});
+  a[kStatementStart] =
+      makeRow(kDefault, kAcceptProgram,
+              {{kName, kLeadingName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
+              {{kStatement, kStatementDone}, {kExpr, kLeadingExpr}, {kLogical, kComparison}});
   a[kLeadingName] = makeRow(kDefault, kLookup, {{kAssign, kAssignedValue}});
   a[kListOpen] = makeRow(kReject, kNoRule, {{kNumber, kFirstNumber}}, {{kNumbers, kListBody}});
   a[kNegation] = operandPlace(kNegationDone);
   a[kStatementDone] = atOnce(kAppendStatement);
   a[kLeadingExpr] = makeRow(kReject, kNoRule,
-                            {{kNewline, kExprStatement}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus},
-                             {kEquals, kAfterEquals}, {kNotEquals, kAfterNotEquals}});
+                            {{kNewline, kExprStatement},
+                             {kPlusSign, kAfterPlus},
+                             {kMinusSign, kAfterMinus},
+                             {kEquals, kAfterEquals},
+                             {kNotEquals, kAfterNotEquals}});
   a[kComparison] = makeRow(kReject, kNoRule, {{kNewline, kComparisonStatement}});
   a[kAssignedValue] = operandPlace(kAssignedExpr);
   a[kFirstNumber] = atOnce(kFirstCoefficient);
@@ -215,8 +234,9 @@ constexpr std::array<StateRow, kStateCount> makeAutomaton() {
   a[kAfterEquals] = operandPlace(kEqualityRight);
   a[kAfterNotEquals] = operandPlace(kInequalityRight);
   a[kComparisonStatement] = atOnce(kCompareStatement);
-  a[kAssignedExpr] = makeRow(kReject, kNoRule,
-                             {{kNewline, kAssignmentDone}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}});
+  a[kAssignedExpr] =
+      makeRow(kReject, kNoRule,
+              {{kNewline, kAssignmentDone}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}});
   a[kListClosed] = atOnce(kLiteral);
   a[kAfterComma] = makeRow(kReject, kNoRule, {{kNumber, kNextNumber}});
   a[kSumDone] = atOnce(kSum);
@@ -321,8 +341,12 @@ Polinom* ownedValue(const Entry& e) {
 void assign(std::string* name, const Entry& value) {
   const Polinom& assigned = *value.value.polinom;
   auto found = promenljive.find(*name);
-  if (found == promenljive.end())
-    found = promenljive.emplace(std::move(*name), value.borrowed ? assigned : std::move(*value.value.polinom)).first;
+  // Two emplace calls, not one with ?: : the conditional of a const and a movable operand is
+  // a const copy, so the temporary would be copied, never moved.
+  if (found == promenljive.end() && value.borrowed)
+    found = promenljive.emplace(std::move(*name), assigned).first;
+  else if (found == promenljive.end())
+    found = promenljive.emplace(std::move(*name), std::move(*value.value.polinom)).first;
   else if (value.borrowed || assigned.koef().size() <= kCopiedIntoVariable)
     found->second = assigned;
   else
@@ -340,13 +364,15 @@ Polinom* lookUp(std::string* name) {
 }
 
 // A sum or difference, built in the operand that `fromRight` picks (a copy of it if borrowed).
-Polinom* combine(const Entry& left, const Entry& right, bool (*fromRight)(const Polinom&, const Polinom&),
+Polinom* combine(const Entry& left, const Entry& right,
+                 bool (*fromRight)(const Polinom&, const Polinom&),
                  void (*op)(Polinom&, const Polinom&, const Polinom&)) {
   const Polinom& l = *left.value.polinom;
   const Polinom& r = *right.value.polinom;
   bool intoRight = fromRight(l, r);
   // With equal lengths either operand can hold the result; a temporary saves a copy.
-  if (l.koef().size() == r.koef().size() && (intoRight ? right.borrowed : left.borrowed)) intoRight = !intoRight;
+  if (l.koef().size() == r.koef().size() && (intoRight ? right.borrowed : left.borrowed))
+    intoRight = !intoRight;
   Polinom* into = ownedValue(intoRight ? right : left);
   op(*into, l, r);
   drop(intoRight ? left : right);

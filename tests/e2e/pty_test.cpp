@@ -8,7 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX kill() as well
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,13 +29,16 @@ constexpr int kHangSeconds = 10;
 std::string show(std::string_view bytes) {
   std::string out = "\"";
   for (char c : bytes) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
     else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
       out += hex;
-    } else out += c;
+    } else
+      out += c;
   }
   return out + "\"";
 }
@@ -47,7 +50,7 @@ class Session {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fatal("posix_openpt");
     const char* slaveName = ptsname(master_);
-    if (!slaveName) fatal("ptsname");
+    if (slaveName == nullptr) fatal("ptsname");
     int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) fatal("open the terminal");
     termios mode{};
@@ -57,7 +60,8 @@ class Session {
     if (tcsetattr(slave, TCSANOW, &mode) != 0) fatal("tcsetattr");
     eof_ = static_cast<char>(mode.c_cc[VEOF]);
 
-    int out[2], err[2];
+    int out[2];
+    int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) fatal("pipe");
     pid_ = fork();
     if (pid_ < 0) fatal("fork");
@@ -86,7 +90,7 @@ class Session {
 
   char eofChar() const { return eof_; }
 
-  void type(std::string_view text) {
+  void type(std::string_view text) const {
     while (!text.empty()) {
       ssize_t n = write(master_, text.data(), text.size());
       if (n < 0 && errno == EINTR) continue;
@@ -104,7 +108,8 @@ class Session {
       if (poll(&p, 1, 250) <= 0) continue;
       char buf[4096];
       ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      if (n > 0)
+        got.append(buf, static_cast<std::size_t>(n));
       else if (n == 0 || errno != EINTR) {
         close(out_);
         out_ = -1;
@@ -159,8 +164,8 @@ int failures = 0;
 void expect(const char* what, std::string_view expected, std::string_view actual) {
   if (expected == actual) return;
   ++failures;
-  std::cout << "FAIL " << what << "\n  expected: " << show(expected) << "\n  actual:   "
-            << show(actual) << "\n";
+  std::cout << "FAIL " << what << "\n  expected: " << show(expected)
+            << "\n  actual:   " << show(actual) << "\n";
 }
 
 void expectStatus(const char* what, int expected, int actual) {

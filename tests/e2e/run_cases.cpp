@@ -23,7 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX signal handling
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,22 +118,38 @@ std::string unescape(std::string_view text, std::size_t& pos, bool quoted) {
     if (pos >= text.size()) throw TableError("backslash at end of value");
     char e = text[pos++];
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 's': out += ' '; break;
-      case '0': out += '\0'; break;
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 's':
+        out += ' ';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
       case 'x': {
         if (pos + 2 > text.size()) throw TableError("\\x needs two hex digits");
-        int hi = hexDigit(text[pos]), lo = hexDigit(text[pos + 1]);
+        int hi = hexDigit(text[pos]);
+        int lo = hexDigit(text[pos + 1]);
         if (hi < 0 || lo < 0) throw TableError("\\x needs two hex digits");
         out += static_cast<char>(hi * 16 + lo);
         pos += 2;
         break;
       }
-      default: throw TableError(std::string("unknown escape \\") + e);
+      default:
+        throw TableError(std::string("unknown escape \\") + e);
     }
   }
   if (quoted) throw TableError("unterminated quoted string");
@@ -237,16 +253,25 @@ void setOption(Case& c, std::string_view key, std::string_view value) {
     if (pos != value.size()) throw TableError("status must be a number");
   } else if (key == "stdin") {
     c.stdinGiven = true;
-    if (value == "file") c.stdinMode = StdinMode::File;
-    else if (value == "pipe") c.stdinMode = StdinMode::Pipe;
-    else if (value == "directory") c.stdinMode = StdinMode::Directory;
-    else if (value == "closed") c.stdinMode = StdinMode::Closed;
-    else throw TableError("stdin: file, pipe, directory or closed");
+    if (value == "file")
+      c.stdinMode = StdinMode::File;
+    else if (value == "pipe")
+      c.stdinMode = StdinMode::Pipe;
+    else if (value == "directory")
+      c.stdinMode = StdinMode::Directory;
+    else if (value == "closed")
+      c.stdinMode = StdinMode::Closed;
+    else
+      throw TableError("stdin: file, pipe, directory or closed");
   } else if (key == "stdout") {
-    if (value == "capture") c.stdoutMode = StdoutMode::Capture;
-    else if (value == "full") c.stdoutMode = StdoutMode::Full;
-    else if (value == "closed") c.stdoutMode = StdoutMode::Closed;
-    else throw TableError("stdout: capture, full or closed");
+    if (value == "capture")
+      c.stdoutMode = StdoutMode::Capture;
+    else if (value == "full")
+      c.stdoutMode = StdoutMode::Full;
+    else if (value == "closed")
+      c.stdoutMode = StdoutMode::Closed;
+    else
+      throw TableError("stdout: capture, full or closed");
   } else if (key == "limit-as") {
     c.limitAs = parseSize(value);
   } else if (key == "sweep") {
@@ -296,7 +321,8 @@ std::vector<Case> readTable(const std::string& path) {
 
 std::string materialize(const Pieces& pieces, long long sweep) {
   std::size_t total = 0;
-  for (const Piece& p : pieces) total += p.bytes.size() * static_cast<std::size_t>(std::max(0LL, p.count.resolve(sweep)));
+  for (const Piece& p : pieces)
+    total += p.bytes.size() * static_cast<std::size_t>(std::max(0LL, p.count.resolve(sweep)));
   std::string out;
   out.reserve(total);
   for (const Piece& p : pieces)
@@ -325,7 +351,8 @@ void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 int inputFile(const std::string& bytes) {
   const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/polycalc-e2e-XXXXXX";
+  std::string path =
+      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/polycalc-e2e-XXXXXX";
   int fd = mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) die("cannot create a temporary file: " + std::string(std::strerror(errno)));
   unlink(path.c_str());
@@ -348,10 +375,14 @@ int inputFile(const std::string& bytes) {
     setrlimit(RLIMIT_AS, &limit);
   }
   if (dup2(err, 2) < 0) _exit(125);
-  if (run.stdinMode == StdinMode::Closed) close(0);
-  else if (dup2(in, 0) < 0) _exit(125);
-  if (run.stdoutMode == StdoutMode::Closed) close(1);
-  else if (dup2(out, 1) < 0) _exit(125);
+  if (run.stdinMode == StdinMode::Closed)
+    close(0);
+  else if (dup2(in, 0) < 0)
+    _exit(125);
+  if (run.stdoutMode == StdoutMode::Closed)
+    close(1);
+  else if (dup2(out, 1) < 0)
+    _exit(125);
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
   execv(argv[0], argv);
   _exit(126);
@@ -367,8 +398,7 @@ bool drain(int fd, std::string& into) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    return false;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }
 
@@ -383,7 +413,8 @@ struct Child {
 // The descriptor that becomes the child's standard input, and the runner's end of a pipe.
 std::pair<int, int> openStdin(const Run& run) {
   switch (run.stdinMode) {
-    case StdinMode::File: return {inputFile(run.input), -1};
+    case StdinMode::File:
+      return {inputFile(run.input), -1};
     case StdinMode::Pipe: {
       int p[2];
       if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
@@ -395,7 +426,8 @@ std::pair<int, int> openStdin(const Run& run) {
       if (fd < 0) die("cannot open the current directory");
       return {fd, -1};
     }
-    case StdinMode::Closed: break;
+    case StdinMode::Closed:
+      break;
   }
   return {-1, -1};
 }
@@ -413,7 +445,8 @@ std::pair<int, int> openStdout(const Run& run) {
       if (fd < 0) die("cannot open /dev/full");
       return {fd, -1};
     }
-    case StdoutMode::Closed: break;
+    case StdoutMode::Closed:
+      break;
   }
   return {-1, -1};
 }
@@ -502,11 +535,16 @@ Outcome execute(const std::string& binary, const Run& run) {
 
 std::string escapeByte(char c) {
   switch (c) {
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    case '\\': return "\\\\";
-    case '"': return "\\\"";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    case '\\':
+      return "\\\\";
+    case '"':
+      return "\\\"";
   }
   auto u = static_cast<unsigned char>(c);
   if (u < 0x20 || u >= 0x7f) {
@@ -514,7 +552,7 @@ std::string escapeByte(char c) {
     std::snprintf(hex, sizeof hex, "\\x%02x", u);
     return hex;
   }
-  return std::string(1, c);
+  return {c};
 }
 
 // The repetition that covers the most bytes from `at`: {period, count}; count 1 if none pays.
@@ -643,8 +681,7 @@ std::vector<std::optional<std::string>> runAll(const std::string& binary,
       const Job& job = jobs[i];
       const Case& c = *job.c;
       Run run{materialize(c.input, job.sweep),
-              forcePipe && !c.stdinGiven ? StdinMode::Pipe : c.stdinMode, c.stdoutMode,
-              c.limitAs};
+              forcePipe && !c.stdinGiven ? StdinMode::Pipe : c.stdinMode, c.stdoutMode, c.limitAs};
       reports[i] = check(c, job.label, run, execute(binary, run), job.sweep);
     }
   };
@@ -656,15 +693,20 @@ std::vector<std::optional<std::string>> runAll(const std::string& binary,
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading its input must not kill the runner
-  bool forcePipe = false, noLimits = false;
+  bool forcePipe = false;
+  bool noLimits = false;
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--stdin=pipe") forcePipe = true;
-    else if (a == "--no-limits") noLimits = true;
-    else if (a.rfind("--jobs=", 0) == 0) threads = std::max(1, std::atoi(a.c_str() + 7));
-    else args.push_back(a);
+    if (a == "--stdin=pipe")
+      forcePipe = true;
+    else if (a == "--no-limits")
+      noLimits = true;
+    else if (a.rfind("--jobs=", 0) == 0)
+      threads = static_cast<unsigned>(std::max(1, std::atoi(a.c_str() + 7)));
+    else
+      args.push_back(a);
   }
   if (args.size() < 2)
     die("usage: run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...");
@@ -682,7 +724,8 @@ int main(int argc, char** argv) {
       if (c.limitAs > 0) {
         auto known = usableLimits.find(c.limitAs);
         if (known == usableLimits.end())
-          known = usableLimits.emplace(c.limitAs, !noLimits && limitUsable(binary, c.limitAs)).first;
+          known =
+              usableLimits.emplace(c.limitAs, !noLimits && limitUsable(binary, c.limitAs)).first;
         if (!known->second) {
           std::cout << "skip " << c.name << ": the binary does not run under limit-as\n";
           ++skipped;
@@ -706,7 +749,7 @@ int main(int argc, char** argv) {
     std::cout << *report;
   }
   std::cout << jobs.size() << " runs, " << failures << " failed";
-  if (skipped) std::cout << ", " << skipped << " cases skipped";
+  if (skipped != 0) std::cout << ", " << skipped << " cases skipped";
   std::cout << "\n";
   return failures == 0 ? 0 : 1;
 }

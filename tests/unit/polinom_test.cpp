@@ -46,11 +46,13 @@ TEST_P(TextForm, WritesTermsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polinom, TextForm,
-    testing::Values(TextCase{{1, 2, 3}, "1+2x+3x^2"}, TextCase{{0, 1}, "+x"}, TextCase{{0, -1}, "-1x"},
-                    TextCase{{1, -1, 1}, "1-1x+x^2"}, TextCase{{-1, 1}, "-1+x"}, TextCase{{1}, "1"},
-                    TextCase{{0, 0, 7}, "+7x^2"}, TextCase{{2.5f, 0, -3}, "2.5-3x^2"},
-                    TextCase{{0}, ""}, TextCase{{0, -0.0f}, ""}, TextCase{{-0.0f}, ""},
-                    TextCase{{1.2345678f, 0.1f}, "1.23457+0.1x"}, TextCase{{0.00001f, 0.5f}, "1e-05+0.5x"},
+    testing::Values(TextCase{{1, 2, 3}, "1+2x+3x^2"}, TextCase{{0, 1}, "+x"},
+                    TextCase{{0, -1}, "-1x"}, TextCase{{1, -1, 1}, "1-1x+x^2"},
+                    TextCase{{-1, 1}, "-1+x"}, TextCase{{1}, "1"}, TextCase{{0, 0, 7}, "+7x^2"},
+                    TextCase{{2.5f, 0, -3}, "2.5-3x^2"}, TextCase{{0}, ""},
+                    TextCase{{0, -0.0f}, ""}, TextCase{{-0.0f}, ""},
+                    TextCase{{1.2345678f, 0.1f}, "1.23457+0.1x"},
+                    TextCase{{0.00001f, 0.5f}, "1e-05+0.5x"},
                     TextCase{{1e6f, 1e5f}, "1e+06+100000x"}, TextCase{{123456.5f}, "123456"},
                     TextCase{{999999.5f}, "1e+06"}, TextCase{{0.0001f}, "0.0001"},
                     TextCase{{3e38f, 1.17549435e-38f}, "3e+38+1.17549e-38x"},
@@ -111,15 +113,15 @@ TEST_P(Arithmetic, KeepsTheLengthRules) {
   EXPECT_EQ(inPlace.koef(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Polinom, Arithmetic,
-    testing::Values(ArithmeticCase{{1, 2}, '+', {3, 4, 5}, {4, 6, 5}},
-                    ArithmeticCase{{3, 4, 5}, '+', {1, 2}, {4, 6, 5}},
-                    ArithmeticCase{{1}, '-', {1, 2}, {0, -2}}, ArithmeticCase{{1, 2}, '-', {1}, {0, 2}},
-                    ArithmeticCase{{5}, '-', {1, 2, 3}, {4, -2, -3}},
-                    ArithmeticCase{{1, 2, 3}, '-', {1, 2, 3}, {0, 0, 0}},
-                    ArithmeticCase{{1, -2}, 'n', {}, {-1, 2}},
-                    ArithmeticCase{{3e38f}, '+', {3e38f}, {kInf}}));
+INSTANTIATE_TEST_SUITE_P(Polinom, Arithmetic,
+                         testing::Values(ArithmeticCase{{1, 2}, '+', {3, 4, 5}, {4, 6, 5}},
+                                         ArithmeticCase{{3, 4, 5}, '+', {1, 2}, {4, 6, 5}},
+                                         ArithmeticCase{{1}, '-', {1, 2}, {0, -2}},
+                                         ArithmeticCase{{1, 2}, '-', {1}, {0, 2}},
+                                         ArithmeticCase{{5}, '-', {1, 2, 3}, {4, -2, -3}},
+                                         ArithmeticCase{{1, 2, 3}, '-', {1, 2, 3}, {0, 0, 0}},
+                                         ArithmeticCase{{1, -2}, 'n', {}, {-1, 2}},
+                                         ArithmeticCase{{3e38f}, '+', {3e38f}, {kInf}}));
 
 TEST(Polinom, NegationFlipsTheSignOfZero) {
   Polinom n = make({0, -0.0f}).unarniMinus();
@@ -133,13 +135,16 @@ TEST(Polinom, NanSignsFollowTheOperandOrder) {
   Polinom positive = make({kNan});
   EXPECT_EQ(text(negative + positive), "nan") << "the sum adds right + left";
   EXPECT_EQ(text(positive + negative), "-nan");
-  EXPECT_EQ(text(make({1}) - make({0, kNan})), "1nanx") << "a missing coefficient is a zero operand";
+  EXPECT_EQ(text(make({1}) - make({0, kNan})), "1nanx")
+      << "a missing coefficient is a zero operand";
   EXPECT_EQ(text(make({kInf}) - make({kInf})), "-nan");
   EXPECT_EQ(text(make({kNan}).unarniMinus()), "-nan");
 
-  Polinom left = make({-kNan}), right = make({kNan});
+  Polinom left = make({-kNan});
+  Polinom right = make({kNan});
   EXPECT_EQ(text(Polinom::zbirNaMestu(left, right)), "nan");
-  Polinom one = make({1}), tail = make({0, kNan});
+  Polinom one = make({1});
+  Polinom tail = make({0, kNan});
   EXPECT_EQ(text(Polinom::razlikaNaMestu(one, tail)), "1nanx");
 }
 
@@ -158,13 +163,13 @@ TEST_P(Equality, ComparesLengthThenCoefficients) {
   EXPECT_EQ(make(c.right).jednakoSa(make(c.left)), c.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Polinom, Equality,
-                         testing::Values(EqualityCase{{1, 2}, {1, 2}, true}, EqualityCase{{1}, {1, 0}, false},
-                                         EqualityCase{{0, 0, 0}, {0, 0, 0}, true},
-                                         EqualityCase{{0, 0}, {0, -0.0f}, true},
-                                         EqualityCase{{1, 2}, {1, 3}, false},
-                                         EqualityCase{{kNan}, {kNan}, false},
-                                         EqualityCase{{kInf}, {kInf}, true}, EqualityCase{{}, {}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Polinom, Equality,
+    testing::Values(EqualityCase{{1, 2}, {1, 2}, true}, EqualityCase{{1}, {1, 0}, false},
+                    EqualityCase{{0, 0, 0}, {0, 0, 0}, true},
+                    EqualityCase{{0, 0}, {0, -0.0f}, true}, EqualityCase{{1, 2}, {1, 3}, false},
+                    EqualityCase{{kNan}, {kNan}, false}, EqualityCase{{kInf}, {kInf}, true},
+                    EqualityCase{{}, {}, true}));
 
 TEST(Polinom, NanIsUnequalToItself) {
   Polinom p = make({1, kNan});

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
-#include <vector>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "output.h"
@@ -26,10 +26,14 @@ struct Scan {
 std::string describe(int token) {
   std::ostringstream s;
   switch (token) {
-    case DODELA: return ":=";
-    case JEDNAKO: return "==";
-    case RAZL: return "!=";
-    case '\n': return "NL";
+    case DODELA:
+      return ":=";
+    case JEDNAKO:
+      return "==";
+    case RAZL:
+      return "!=";
+    case '\n':
+      return "NL";
     case IME: {
       std::string name = *yylval.ime;
       oslobodiIme(yylval.ime);
@@ -39,7 +43,7 @@ std::string describe(int token) {
       s << "BROJ(" << (std::signbit(yylval.broj) ? "-" : "") << std::fabs(yylval.broj) << ")";
       return s.str();
     default:
-      return std::string(1, static_cast<char>(token));
+      return {static_cast<char>(token)};
   }
 }
 
@@ -73,26 +77,21 @@ TEST_P(Tokens, MatchLongestWithFallBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, Tokens,
-    testing::Values(
-        TokenCase{"ab := <1, -2.5>\n", "IME(ab) := < BROJ(1) , BROJ(-2.5) > NL ", ""},
-        TokenCase{"x\n", "NL ", "x"},
-        TokenCase{"<1>\r\n", "< BROJ(1) > NL ", "\r"},
-        TokenCase{"1.5.2", "BROJ(1.5) BROJ(2) ", "."},
-        TokenCase{"-0 - 2", "BROJ(-0) - BROJ(2) ", ""},
-        TokenCase{"007", "BROJ(0) BROJ(0) BROJ(7) ", ""},
-        TokenCase{"1e3", "BROJ(1) IME(e3) ", ""},
-        TokenCase{"1. .5", "BROJ(1) BROJ(5) ", ".."},
-        TokenCase{"0.25 10.", "BROJ(0.25) BROJ(10) ", "."},
-        TokenCase{"! =", "", "!="},
-        TokenCase{"!= == := :", "!= == := ", ":"},
-        TokenCase{"=:=!", ":= ", "=!"},
-        TokenCase{"_ab a_1 A9 a", "IME(ab) IME(a_1) IME(A9) ", "_a"},
-        TokenCase{"--1", "- BROJ(-1) ", ""},
-        TokenCase{"-", "- ", ""},
-        TokenCase{"-x", "- ", "x"},
-        TokenCase{"+,<>\n\t ", "+ , < > NL ", ""},
-        TokenCase{std::string("a\0b\x80\xff#", 7), "", std::string("a\0b\x80\xff#", 7)},
-        TokenCase{"", "", ""}));
+    testing::Values(TokenCase{"ab := <1, -2.5>\n", "IME(ab) := < BROJ(1) , BROJ(-2.5) > NL ", ""},
+                    TokenCase{"x\n", "NL ", "x"}, TokenCase{"<1>\r\n", "< BROJ(1) > NL ", "\r"},
+                    TokenCase{"1.5.2", "BROJ(1.5) BROJ(2) ", "."},
+                    TokenCase{"-0 - 2", "BROJ(-0) - BROJ(2) ", ""},
+                    TokenCase{"007", "BROJ(0) BROJ(0) BROJ(7) ", ""},
+                    TokenCase{"1e3", "BROJ(1) IME(e3) ", ""},
+                    TokenCase{"1. .5", "BROJ(1) BROJ(5) ", ".."},
+                    TokenCase{"0.25 10.", "BROJ(0.25) BROJ(10) ", "."}, TokenCase{"! =", "", "!="},
+                    TokenCase{"!= == := :", "!= == := ", ":"}, TokenCase{"=:=!", ":= ", "=!"},
+                    TokenCase{"_ab a_1 A9 a", "IME(ab) IME(a_1) IME(A9) ", "_a"},
+                    TokenCase{"--1", "- BROJ(-1) ", ""}, TokenCase{"-", "- ", ""},
+                    TokenCase{"-x", "- ", "x"}, TokenCase{"+,<>\n\t ", "+ , < > NL ", ""},
+                    TokenCase{std::string("a\0b\x80\xff#\0", 7), "",
+                              std::string("a\0b\x80\xff#\0", 7)},
+                    TokenCase{"", "", ""}));
 
 struct NumberCase {
   std::string text;
@@ -119,15 +118,17 @@ TEST_P(Numbers, ConvertThroughDouble) {
 
 const float kInf = INFINITY;
 
-INSTANTIATE_TEST_SUITE_P(
-    Scanner, Numbers,
-    testing::Values(NumberCase{"0", 0.0f}, NumberCase{"-0", -0.0f}, NumberCase{"-0.0", -0.0f},
-                    NumberCase{"3.14159265", 3.14159265f},
-                    NumberCase{std::string(39, '9'), kInf}, NumberCase{"3" + std::string(38, '0'), 3e38f},
-                    NumberCase{"1" + std::string(40, '0'), kInf}, NumberCase{"-1" + std::string(400, '0'), -kInf},
-                    NumberCase{"0." + std::string(400, '0') + "1", 0.0f},
-                    NumberCase{"-0." + std::string(400, '0') + "1", -0.0f},
-                    NumberCase{"0." + std::string(44, '0') + "1", 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Scanner, Numbers,
+                         testing::Values(NumberCase{"0", 0.0f}, NumberCase{"-0", -0.0f},
+                                         NumberCase{"-0.0", -0.0f},
+                                         NumberCase{"3.14159265", 3.14159265f},
+                                         NumberCase{std::string(39, '9'), kInf},
+                                         NumberCase{"3" + std::string(38, '0'), 3e38f},
+                                         NumberCase{"1" + std::string(40, '0'), kInf},
+                                         NumberCase{"-1" + std::string(400, '0'), -kInf},
+                                         NumberCase{"0." + std::string(400, '0') + "1", 0.0f},
+                                         NumberCase{"-0." + std::string(400, '0') + "1", -0.0f},
+                                         NumberCase{"0." + std::string(44, '0') + "1", 0.0f}));
 
 TEST(Scanner, DoubleRoundingIsKept) {
   // Just above the float halfway point 1 + 2^-24, but within double's rounding of it:
@@ -155,8 +156,9 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
     input += numbers.back() + " ";
   }
   for (int i = 0; i < 200000; ++i) {
-    std::size_t whole = 1 + random() % 18, fraction = random() % 18;
-    std::string n = random() % 2 ? "-" : "";
+    std::size_t whole = 1 + random() % 18;
+    std::size_t fraction = random() % 18;
+    std::string n = random() % 2 == 1 ? "-" : "";
     n += static_cast<char>('1' + random() % 9);
     for (std::size_t d = 1; d < whole; ++d) n += static_cast<char>('0' + random() % 10);
     if (random() % 4 == 0) n = n.substr(0, n.size() - whole) + "0";
@@ -173,7 +175,8 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
     ASSERT_EQ(yylex(), BROJ) << n;
     double reference = 0;
     std::from_chars(n.data(), n.data() + n.size(), reference);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj), std::bit_cast<std::uint32_t>(static_cast<float>(reference)))
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj),
+              std::bit_cast<std::uint32_t>(static_cast<float>(reference)))
         << n;
   }
 }
@@ -183,11 +186,12 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
 TEST(Scanner, LongTokensSurviveRefills) {
   std::string input;
   std::string expected;
-  for (std::size_t length : {8191u, 8192u, 65535u, 65536u, 65537u, 131071u, 131072u, 131073u, 300000u}) {
+  for (std::size_t length :
+       {8191u, 8192u, 65535u, 65536u, 65537u, 131071u, 131072u, 131073u, 300000u}) {
     std::string name(length, 'q');
     name[0] = 'n';
     std::string number = std::string(length, '1');
-    input += name + " " + number + ".5 ,";
+    input.append(name).append(" ").append(number).append(".5 ,");
     expected += "IME(" + name + ") BROJ(inf) , ";
   }
   Scan s = scan(input);

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Lint and packaging checks for polycalc, run by .ci/run (and by hand: bash .ci/lint.sh).
+#
+#   1. formatting       clang-format --dry-run -Werror on every C++ file under git
+#   2. man page         mandoc -Tlint and groff -man -ww -z: no message at all; man -l renders it
+#   3. warnings         builds with g++ and clang++, -DPOLYCALC_WERROR=ON, and runs the tests
+#   4. clang-tidy       every C++ file under git, with build/compile_commands.json
+#   5. install, package cmake --install puts bin/polycalc and share/man/man1/polycalc.1 in
+#                       place; cpack -G DEB builds the package, dpkg-deb -c lists it, and
+#                       both files must be in it
+#
+# With CI=true, or as root, the tools that a fresh machine lacks are installed with apt-get.
+# Every step runs; the script exits 1 if any failed and names them at the end.
+set -uo pipefail
+
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+failed=()
+
+step() { printf '\n=== lint: %s\n' "$*"; }
+fail() {
+  printf 'lint: FAILED: %s\n' "$1" >&2
+  failed+=("$1")
+}
+
+# --- tools -------------------------------------------------------------------------------
+# command -> Debian package
+declare -A package_of=(
+  [cmake]=cmake [g++]=g++ [clang++]=clang [clang-format]=clang-format
+  [clang-tidy]=clang-tidy [mandoc]=mandoc [groff]=groff-base [man]=man-db
+  [dpkg-deb]=dpkg [dpkg-shlibdeps]=dpkg-dev [git]=git
+)
+missing=()
+for tool in "${!package_of[@]}"; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("${package_of[$tool]}")
+done
+# The unit tests need GoogleTest (find_package(GTest)).
+if [[ ! -e /usr/include/gtest/gtest.h ]]; then missing+=(libgtest-dev libgmock-dev); fi
+if ((${#missing[@]})); then
+  if [[ "${CI:-}" == true || $(id -u) -eq 0 ]]; then
+    step "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+      || fail "apt-get install ${missing[*]}"
+  else
+    echo "lint: missing packages: ${missing[*]} (run as root or with CI=true to install)" >&2
+  fi
+fi
+
+mapfile -t cxx_files < <(git ls-files -- '*.cpp' '*.cc' '*.h' '*.hpp')
+mapfile -t cxx_sources < <(git ls-files -- '*.cpp' '*.cc')
+
+# --- 1. formatting -----------------------------------------------------------------------
+step "clang-format ($(clang-format --version 2>/dev/null | grep -o 'version [0-9.]*'))"
+if ! clang-format --dry-run -Werror --style=file "${cxx_files[@]}"; then
+  fail "clang-format (fix with: clang-format -i \$(git ls-files '*.cpp' '*.h'))"
+fi
+
+# --- 2. man page -------------------------------------------------------------------------
+step "man page lint"
+out=$(mandoc -Tlint -W all man/polycalc.1 2>&1)
+if [[ $? -ne 0 || -n "$out" ]]; then
+  printf '%s\n' "$out"
+  fail "mandoc -Tlint man/polycalc.1"
+fi
+out=$(groff -man -ww -z man/polycalc.1 2>&1)
+if [[ $? -ne 0 || -n "$out" ]]; then
+  printf '%s\n' "$out"
+  fail "groff -man -ww -z man/polycalc.1"
+fi
+
+# --- 3. both compilers with -Werror, and their tests -------------------------------------
+for cxx in g++ clang++; do
+  dir=build-ci-$cxx
+  step "build with $cxx -Werror in $dir"
+  if cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+        -DPOLYCALC_WERROR=ON >"$dir.configure.log" 2>&1 \
+     && cmake --build "$dir" -j "$jobs"; then
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error \
+      || fail "tests built with $cxx"
+  else
+    cat "$dir.configure.log" 2>/dev/null
+    fail "build with $cxx -Werror"
+  fi
+  rm -f "$dir.configure.log"
+done
+
+# --- 4. clang-tidy -----------------------------------------------------------------------
+step "clang-tidy ($(clang-tidy --version 2>/dev/null | grep -o 'version [0-9.]*'))"
+if cmake -S . -B build >/dev/null && cmake --build build -j "$jobs" >/dev/null; then
+  # Built first so that files generated at build time (if any) exist for the analysis.
+  # Only the files that the build compiles: they are the ones with compile commands.
+  tidy_files=()
+  for f in "${cxx_sources[@]}"; do
+    grep -qF "/$f\"" build/compile_commands.json && tidy_files+=("$f")
+  done
+  echo "${#tidy_files[@]} files: ${tidy_files[*]}"
+  printf '%s\0' "${tidy_files[@]}" \
+    | xargs -0 -r -n 1 -P "$jobs" clang-tidy -p build --quiet 2>&1 \
+    | grep -v '^[0-9]* warnings\? generated\.$'
+  ((PIPESTATUS[1] == 0)) || fail "clang-tidy"
+else
+  fail "configure/build build/ for clang-tidy"
+fi
+
+# --- 5. install and Debian package -------------------------------------------------------
+step "install and package (from build/)"
+dir=build
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+if cmake --install "$dir" --prefix "$stage/usr" >/dev/null; then
+  for f in bin/polycalc share/man/man1/polycalc.1; do
+    [[ -f "$stage/usr/$f" ]] || fail "install: $f missing"
+  done
+  if [[ -x "$stage/usr/bin/polycalc" ]]; then
+    got=$(printf '<1, 2, 3>\n' | "$stage/usr/bin/polycalc")
+    [[ "$got" == "1+2x+3x^2" ]] || fail "installed polycalc answered '$got'"
+  fi
+  if command -v man >/dev/null; then
+    MANWIDTH=80 man -l "$stage/usr/share/man/man1/polycalc.1" 2>&1 >/dev/null \
+      | grep . && fail "man -l renders the installed page with messages"
+  fi
+else
+  fail "cmake --install $dir"
+fi
+rm -rf "$dir/packages"
+if (cd "$dir" && cpack -G DEB >/dev/null); then
+  deb=$(ls "$dir"/packages/*.deb 2>/dev/null | head -n 1)
+  if [[ -n "$deb" ]]; then
+    echo "$deb"
+    contents=$(dpkg-deb -c "$deb")
+    printf '%s\n' "$contents"
+    dpkg-deb -f "$deb" Package Version Architecture Depends
+    for f in ./usr/bin/polycalc ./usr/share/man/man1/polycalc.1; do
+      grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
+    done
+  else
+    fail "cpack made no .deb"
+  fi
+else
+  fail "cpack -G DEB"
+fi
+
+# -----------------------------------------------------------------------------------------
+if ((${#failed[@]})); then
+  printf '\nlint: %d step(s) failed:\n' "${#failed[@]}" >&2
+  printf '  %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+printf '\nlint: all checks passed\n'

@@ -23,13 +23,17 @@ bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): two plain loops over blocks
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
 
   // Every number of the input; names are skipped whole, so their digits are not numbers.
   std::vector<char> buf(kBlock + kTail);
-  std::size_t len = 0, pos = 0, numbers = 0;
-  bool inName = false, eof = false;
+  std::size_t len = 0;
+  std::size_t pos = 0;
+  std::size_t numbers = 0;
+  bool inName = false;
+  bool eof = false;
   float sum = 0;
   while (!eof) {
     std::memmove(buf.data(), buf.data() + pos, len - pos);
@@ -50,8 +54,10 @@ int main(int argc, char** argv) {
     while (pos < safe) {
       char c = b[pos];
       if (inName) {
-        if (isNameChar(c)) ++pos;
-        else inName = false;
+        if (isNameChar(c))
+          ++pos;
+        else
+          inName = false;
       } else if (isLetter(c)) {
         inName = true;
         ++pos;
@@ -73,7 +79,8 @@ int main(int argc, char** argv) {
   std::vector<float> k(kBlock / sizeof(float));
   std::vector<char> out(kBlock + 64);
   char* q = out.data();
-  std::size_t written = 0, have = 0;
+  std::size_t written = 0;
+  std::size_t have = 0;
   for (;;) {
     ssize_t n = ::read(cf, reinterpret_cast<char*>(k.data()) + have, kBlock - have);
     if (n < 0) return 2;
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
 
   // Keep the work observable.
   char line[96];
-  int l = std::snprintf(line, sizeof line, "%zu %g %zu\n", numbers, static_cast<double>(sum), written);
+  int l =
+      std::snprintf(line, sizeof line, "%zu %g %zu\n", numbers, static_cast<double>(sum), written);
   return ::write(1, line, static_cast<std::size_t>(l)) == l ? 0 : 2;
 }

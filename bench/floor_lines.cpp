@@ -13,15 +13,16 @@ int main(int argc, char** argv) {
   if (fd < 0) return 2;
   struct stat st {};
   if (fstat(fd, &st) != 0) return 2;
-  std::size_t size = static_cast<std::size_t>(st.st_size);
+  auto size = static_cast<std::size_t>(st.st_size);
   if (size == 0) return 0;
   void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (m == MAP_FAILED) return 2;
   const char* p = static_cast<const char*>(m);
   const char* end = p + size;
   while (p < end) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* stop = nl ? nl + 1 : end;
+    const char* nl =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = nl != nullptr ? nl + 1 : end;
     while (p < stop) {
       ssize_t w = ::write(1, p, static_cast<std::size_t>(stop - p));
       if (w <= 0) return 2;

@@ -32,7 +32,7 @@ using Poly = std::vector<float>;
 class File {
  public:
   explicit File(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
-    if (!f_) {
+    if (f_ == nullptr) {
       std::perror(path.c_str());
       std::exit(2);
     }
@@ -71,12 +71,14 @@ class Session {
     out_.flush();
     coef_.flush();
     std::FILE* m = std::fopen((base_ + ".meta").c_str(), "w");
-    std::fprintf(m,
-                 "input_bytes %llu\noutput_bytes %llu\nnumbers %llu\nformatted %llu\n"
-                 "statements %llu\nlive_bytes %llu\nvariables %zu\n",
-                 (unsigned long long)in_.total(), (unsigned long long)out_.total(),
-                 (unsigned long long)numbers_, (unsigned long long)formatted_,
-                 (unsigned long long)statements_, (unsigned long long)peakLive_, vars_.size());
+    std::fprintf(
+        m,
+        "input_bytes %llu\noutput_bytes %llu\nnumbers %llu\nformatted %llu\n"
+        "statements %llu\nlive_bytes %llu\nvariables %zu\n",
+        static_cast<unsigned long long>(in_.total()), static_cast<unsigned long long>(out_.total()),
+        static_cast<unsigned long long>(numbers_), static_cast<unsigned long long>(formatted_),
+        static_cast<unsigned long long>(statements_), static_cast<unsigned long long>(peakLive_),
+        vars_.size());
     std::fclose(m);
   }
 
@@ -91,7 +93,7 @@ class Session {
     double d = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), d, std::chars_format::fixed);
     if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
-      std::fprintf(stderr, "bad number %.*s\n", (int)t.size(), t.data());
+      std::fprintf(stderr, "bad number %.*s\n", static_cast<int>(t.size()), t.data());
       std::exit(2);
     }
     ++numbers_;
@@ -122,7 +124,9 @@ class Session {
       char* q = tmp;
       if (i > 0 && k > 0) *q++ = '+';
       if (k != 1 || i == 0) {
-        q = std::to_chars(q, tmp + sizeof tmp, static_cast<double>(k), std::chars_format::general, 6).ptr;
+        q = std::to_chars(q, tmp + sizeof tmp, static_cast<double>(k), std::chars_format::general,
+                          6)
+                .ptr;
         coef_.buf().append(reinterpret_cast<const char*>(&k), sizeof k);
         ++formatted_;
       }
@@ -143,7 +147,8 @@ class Session {
   const Poly& get(const std::string& name) const {
     auto it = vars_.find(name);
     if (it == vars_.end()) {
-      std::fprintf(stderr, "generator bug: %s used before assignment\n", name.substr(0, 40).c_str());
+      std::fprintf(stderr, "generator bug: %s used before assignment\n",
+                   name.substr(0, 40).c_str());
       std::exit(2);
     }
     return it->second;
@@ -160,7 +165,7 @@ class Session {
     }
     print(it->second);
   }
-  bool defined(const std::string& name) const { return vars_.count(name) != 0; }
+  bool defined(const std::string& name) const { return vars_.contains(name); }
 
   // Ends a statement: its newline, bookkeeping, buffer flushing.
   void endStatement() {
@@ -228,12 +233,14 @@ std::string randomName(Rng& g, std::size_t len) {
 
 std::size_t scaled(double scale, double n, std::size_t atLeast) {
   double v = std::floor(n * scale + 0.5);
-  return v < atLeast ? atLeast : static_cast<std::size_t>(v);
+  return v < static_cast<double>(atLeast) ? atLeast : static_cast<std::size_t>(v);
 }
 
 // --- the workloads -------------------------------------------------------------------------
 
 // 1,000,000 short statements over ~1000 names.
+// One switch over the statement kinds reads best as a whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void small(Session& s, double scale) {
   Rng g(0x5EED0001);
   std::size_t total = scaled(scale, 1000000, 40);
@@ -244,7 +251,9 @@ void small(Session& s, double scale) {
     std::string n = randomName(g, static_cast<std::size_t>(g.range(2, 8)));
     if (seen.emplace(n, 0).second) names.push_back(n);
   }
-  auto lit = [&](Session& ss) { return literal(ss, g, static_cast<std::size_t>(g.range(1, 4)), shortCoef); };
+  auto lit = [&](Session& ss) {
+    return literal(ss, g, static_cast<std::size_t>(g.range(1, 4)), shortCoef);
+  };
   auto pick = [&]() -> const std::string& { return names[g.below(names.size())]; };
   for (std::size_t i = 0; i < nnames; ++i) {  // every name is assigned before it is used
     s.text(names[i]);
@@ -254,7 +263,7 @@ void small(Session& s, double scale) {
     s.endStatement();
   }
   for (std::size_t st = nnames; st < total; ++st) {
-    unsigned k = static_cast<unsigned>(g.below(100));
+    auto k = static_cast<unsigned>(g.below(100));
     if (k < 35) {  // assignment of a short literal
       const std::string& n = pick();
       s.text(n);
@@ -344,6 +353,9 @@ void sum(Session& s, double scale) {
   std::size_t n = scaled(scale, 100000, 10);
   std::size_t steps = scaled(scale, 200, 8);
   const std::string names[] = {"pa", "pb", "pc", "pd"};
+  const std::string kAssign = " := ";
+  const std::string kPlus = " + ";
+  const std::string kMinus = " - ";
   auto coef = sumCoef;
   for (const auto& nm : names) {
     s.text(nm);
@@ -358,7 +370,7 @@ void sum(Session& s, double scale) {
     const std::string& t = names[st % 4];
     const std::string& b = names[(st + 1) % 4];
     const std::string& c = names[(st + 3) % 4];
-    s.text(t + " := " + t + " + " + b + " - " + c);
+    for (const std::string* part : {&t, &kAssign, &t, &kPlus, &b, &kMinus, &c}) s.text(*part);
     s.assign(t, sub(add(s.get(t), s.get(b)), s.get(c)));
     s.endStatement();
   }
@@ -373,7 +385,7 @@ void names(Session& s, double scale) {
   std::map<std::string, int> seen;
   while (nm.size() < 64) {
     std::string n = prefix + randomName(g, 240).substr(1);  // 10,239 bytes
-    n.push_back('_');                                          // 10,240 bytes
+    n.push_back('_');                                       // 10,240 bytes
     if (seen.emplace(n, 0).second) nm.push_back(n);
   }
   auto lit = [&]() { return literal(s, g, static_cast<std::size_t>(g.range(1, 3)), shortCoef); };
@@ -386,7 +398,7 @@ void names(Session& s, double scale) {
     s.endStatement();
   }
   for (std::size_t st = nm.size(); st < total; ++st) {
-    unsigned k = static_cast<unsigned>(g.below(100));
+    auto k = static_cast<unsigned>(g.below(100));
     const std::string& a = pick();
     if (k < 40) {
       const std::string& b = pick();
@@ -420,6 +432,7 @@ void names(Session& s, double scale) {
 }
 
 // 400,000 lines of short literals among stray characters.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void echo(Session& s, double scale) {
   Rng g(0x5EED0005);
   std::size_t lines = scaled(scale, 400000, 20);
@@ -430,15 +443,17 @@ void echo(Session& s, double scale) {
   // a full stop never touches a digit.
   auto strays = [&]() {
     s.ch(' ');
-    std::size_t n = static_cast<std::size_t>(g.range(1, 3));
+    auto n = static_cast<std::size_t>(g.range(1, 3));
     for (std::size_t i = 0; i < n; ++i) {
-      unsigned k = static_cast<unsigned>(g.below(100));
+      auto k = static_cast<unsigned>(g.below(100));
       if (k < 45) {
         s.echo(punct[g.below(sizeof punct - 1)]);
       } else if (k < 70) {  // a lone letter, then a punctuation mark or nothing more
         s.echo(letters[g.below(52)]);
-        if (i + 1 < n) s.echo(punct[g.below(sizeof punct - 1)]);
-        else break;
+        if (i + 1 < n)
+          s.echo(punct[g.below(sizeof punct - 1)]);
+        else
+          break;
       } else if (k < 85) {  // UTF-8 text: é, ж
         s.echo(g.chance(50) ? "\xC3\xA9" : "\xD0\xB6");
       } else {  // any byte of 128 or more
@@ -449,11 +464,11 @@ void echo(Session& s, double scale) {
   };
   for (std::size_t l = 0; l < lines; ++l) {
     if (g.chance(60)) strays();
-    std::size_t n = static_cast<std::size_t>(g.range(1, 4));
+    auto n = static_cast<std::size_t>(g.range(1, 4));
     Poly p;
     s.ch('<');
     for (std::size_t i = 0; i < n; ++i) {
-      if (i) s.text(", ");
+      if (i != 0u) s.text(", ");
       if (g.chance(30)) strays();
       p.push_back(s.number(shortCoef(g)));
     }
@@ -470,7 +485,8 @@ void unary(Session& s, double scale) {
   Rng g(0x5EED0006);
   std::size_t lines = scaled(scale, 3000, 6);
   constexpr std::size_t kSigns = 9000;
-  std::string packed(kSigns, '-'), spaced;
+  std::string packed(kSigns, '-');
+  std::string spaced;
   for (std::size_t i = 0; i < kSigns; ++i) spaced += "- ";
   s.text("ua := ");
   s.assign("ua", literal(s, g, 3, shortCoef));
@@ -479,7 +495,7 @@ void unary(Session& s, double scale) {
   s.assign("ub", literal(s, g, 2, shortCoef));
   s.endStatement();
   for (std::size_t l = 2; l < lines; ++l) {
-    unsigned k = static_cast<unsigned>(g.below(100));
+    auto k = static_cast<unsigned>(g.below(100));
     bool assign = k < 30;
     std::string target = g.chance(50) ? "ua" : "ub";
     if (assign) s.text(target + " := ");
@@ -492,8 +508,10 @@ void unary(Session& s, double scale) {
       s.text(src);
       v = s.get(src);
     }
-    if (assign) s.assign(target, std::move(v));
-    else s.print(v);
+    if (assign)
+      s.assign(target, std::move(v));
+    else
+      s.print(v);
     s.endStatement();
   }
 }
@@ -539,7 +557,10 @@ void stmt2(Session& s, double scale) { longStatement(s, scale, 2); }
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s small|wide|sum|names|echo|unary|name1|name2|stmt1|stmt2|all SCALE OUTDIR\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s small|wide|sum|names|echo|unary|name1|name2|stmt1|stmt2|all SCALE OUTDIR\n",
+        argv[0]);
     return 2;
   }
   std::string w = argv[1];
@@ -548,8 +569,9 @@ int main(int argc, char** argv) {
   struct Entry {
     const char* name;
     void (*fn)(Session&, double);
-  } all[] = {{"small", small}, {"wide", wide}, {"sum", sum}, {"names", names}, {"echo", echo}, {"unary", unary},
-             {"name1", name1}, {"name2", name2}, {"stmt1", stmt1}, {"stmt2", stmt2}};
+  } all[] = {{"small", small}, {"wide", wide},   {"sum", sum},     {"names", names},
+             {"echo", echo},   {"unary", unary}, {"name1", name1}, {"name2", name2},
+             {"stmt1", stmt1}, {"stmt2", stmt2}};
   bool any = false;
   for (const auto& e : all) {
     if (w != "all" && w != e.name) continue;

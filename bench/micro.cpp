@@ -27,9 +27,16 @@ namespace {
 
 using bench::Rng;
 
+// Items or bytes over all iterations, for SetItemsProcessed / SetBytesProcessed.
+std::int64_t perIteration(const benchmark::State& state, std::size_t n) {
+  return static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n);
+}
+
 enum Kind { kWide, kSum };  // the coefficients of the "wide" and of the "sum" workload
 
-std::string coefText(Rng& g, Kind kind) { return kind == kWide ? bench::wideCoef(g) : bench::sumCoef(g); }
+std::string coefText(Rng& g, Kind kind) {
+  return kind == kWide ? bench::wideCoef(g) : bench::sumCoef(g);
+}
 
 struct Literal {
   std::string text;  // <c0, c1, ...>\n
@@ -41,7 +48,7 @@ Literal makeLiteral(std::size_t n, Kind kind, std::uint64_t seed) {
   Literal l;
   l.text.push_back('<');
   for (std::size_t i = 0; i < n; ++i) {
-    if (i) l.text += ", ";
+    if (i != 0u) l.text += ", ";
     std::string t = coefText(g, kind);
     l.text += t;
     double d = 0;
@@ -93,7 +100,7 @@ void BM_ScanLiteral(benchmark::State& state, Kind kind) {
   }
   ::close(fd);
   state.SetItemsProcessed(static_cast<std::int64_t>(numbers));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * l.text.size()));
+  state.SetBytesProcessed(perIteration(state, l.text.size()));
 }
 
 // The baseline: from_chars to double, then float, over the same text in memory.
@@ -114,13 +121,14 @@ void BM_FromChars(benchmark::State& state, Kind kind) {
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(numbers));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * l.text.size()));
+  state.SetBytesProcessed(perIteration(state, l.text.size()));
 }
 
 // --- the text form -------------------------------------------------------------------------
 
 std::size_t nonZero(const std::vector<float>& v) {
-  return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](float k) { return k != 0; }));
+  return static_cast<std::size_t>(
+      std::count_if(v.begin(), v.end(), [](float k) { return k != 0; }));
 }
 
 void BM_Zapisi(benchmark::State& state, Kind kind) {
@@ -131,7 +139,7 @@ void BM_Zapisi(benchmark::State& state, Kind kind) {
     p.zapisi(*out);
     out->endLine();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * nonZero(l.values)));
+  state.SetItemsProcessed(perIteration(state, nonZero(l.values)));
 }
 
 // The baseline: to_chars(double(k), general, 6) of every non-zero coefficient into one buffer
@@ -145,7 +153,8 @@ void BM_ToChars(benchmark::State& state, Kind kind) {
     for (float k : l.values) {
       if (k == 0) continue;
       if (end - q < 32) {
-        if (::write(devNull(), buf.data(), static_cast<std::size_t>(q - buf.data())) < 0) std::abort();
+        if (::write(devNull(), buf.data(), static_cast<std::size_t>(q - buf.data())) < 0)
+          std::abort();
         q = buf.data();
       }
       q = std::to_chars(q, end, static_cast<double>(k), std::chars_format::general, 6).ptr;
@@ -153,7 +162,7 @@ void BM_ToChars(benchmark::State& state, Kind kind) {
     *q++ = '\n';
     if (::write(devNull(), buf.data(), static_cast<std::size_t>(q - buf.data())) < 0) std::abort();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * nonZero(l.values)));
+  state.SetItemsProcessed(perIteration(state, nonZero(l.values)));
 }
 
 // --- arithmetic ----------------------------------------------------------------------------
@@ -162,7 +171,10 @@ struct Operands {
   std::vector<float> a, b;
   Polinom pa, pb;
   explicit Operands(std::size_t n)
-      : a(makeLiteral(n, kSum, 43).values), b(makeLiteral(n, kSum, 44).values), pa(makePolinom(a)), pb(makePolinom(b)) {}
+      : a(makeLiteral(n, kSum, 43).values),
+        b(makeLiteral(n, kSum, 44).values),
+        pa(makePolinom(a)),
+        pb(makePolinom(b)) {}
 };
 
 void BM_Plus(benchmark::State& state) {
@@ -171,7 +183,7 @@ void BM_Plus(benchmark::State& state) {
     Polinom r = o.pa + o.pb;
     benchmark::DoNotOptimize(r.koef().data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 void BM_Minus(benchmark::State& state) {
@@ -180,7 +192,7 @@ void BM_Minus(benchmark::State& state) {
     Polinom r = o.pa - o.pb;
     benchmark::DoNotOptimize(r.koef().data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 void BM_UnarniMinus(benchmark::State& state) {
@@ -189,7 +201,7 @@ void BM_UnarniMinus(benchmark::State& state) {
     Polinom r = o.pa.unarniMinus();
     benchmark::DoNotOptimize(r.koef().data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 // The in-place forms that the program uses on temporaries (no allocation, no copy).
@@ -200,7 +212,7 @@ void BM_SumInPlace(benchmark::State& state) {
     benchmark::DoNotOptimize(r.koef().data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 void BM_DifferenceInPlace(benchmark::State& state) {
@@ -210,7 +222,7 @@ void BM_DifferenceInPlace(benchmark::State& state) {
     benchmark::DoNotOptimize(r.koef().data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 void BM_NegateInPlace(benchmark::State& state) {
@@ -220,17 +232,17 @@ void BM_NegateInPlace(benchmark::State& state) {
     benchmark::DoNotOptimize(r.koef().data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 void BM_NegateTransformInPlace(benchmark::State& state) {
   Operands o(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::transform(o.a.begin(), o.a.end(), o.a.begin(), std::negate<float>());
+    std::transform(o.a.begin(), o.a.end(), o.a.begin(), std::negate<>());
     benchmark::DoNotOptimize(o.a.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 // Baselines: std::transform into a fresh vector (what a new result costs), and in place into
@@ -243,7 +255,7 @@ void BM_TransformNew(benchmark::State& state, Op op) {
     std::transform(o.a.begin(), o.a.end(), o.b.begin(), r.begin(), op);
     benchmark::DoNotOptimize(r.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 template <class Op>
@@ -254,17 +266,17 @@ void BM_TransformInPlace(benchmark::State& state, Op op) {
     benchmark::DoNotOptimize(o.a.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 void BM_NegateTransformNew(benchmark::State& state) {
   Operands o(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::vector<float> r(o.a.size());
-    std::transform(o.a.begin(), o.a.end(), r.begin(), std::negate<float>());
+    std::transform(o.a.begin(), o.a.end(), r.begin(), std::negate<>());
     benchmark::DoNotOptimize(r.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * o.a.size()));
+  state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
 }  // namespace
@@ -278,11 +290,11 @@ BENCHMARK_CAPTURE(BM_ToChars, wide, kWide)->Arg(100000);
 BENCHMARK_CAPTURE(BM_Zapisi, sum, kSum)->Arg(100000);
 BENCHMARK_CAPTURE(BM_ToChars, sum, kSum)->Arg(100000);
 BENCHMARK(BM_Plus)->Arg(4)->Arg(100000);
-BENCHMARK_CAPTURE(BM_TransformNew, plus, std::plus<float>())->Arg(4)->Arg(100000);
-BENCHMARK_CAPTURE(BM_TransformInPlace, plus, std::plus<float>())->Arg(4)->Arg(100000);
+BENCHMARK_CAPTURE(BM_TransformNew, plus, std::plus<>())->Arg(4)->Arg(100000);
+BENCHMARK_CAPTURE(BM_TransformInPlace, plus, std::plus<>())->Arg(4)->Arg(100000);
 BENCHMARK(BM_Minus)->Arg(4)->Arg(100000);
-BENCHMARK_CAPTURE(BM_TransformNew, minus, std::minus<float>())->Arg(4)->Arg(100000);
-BENCHMARK_CAPTURE(BM_TransformInPlace, minus, std::minus<float>())->Arg(4)->Arg(100000);
+BENCHMARK_CAPTURE(BM_TransformNew, minus, std::minus<>())->Arg(4)->Arg(100000);
+BENCHMARK_CAPTURE(BM_TransformInPlace, minus, std::minus<>())->Arg(4)->Arg(100000);
 BENCHMARK(BM_UnarniMinus)->Arg(4)->Arg(100000);
 BENCHMARK(BM_NegateTransformNew)->Arg(4)->Arg(100000);
 BENCHMARK(BM_SumInPlace)->Arg(4)->Arg(100000);
@@ -322,22 +334,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"scanning, wide numbers", "BM_ScanLiteral/wide/100000", "BM_FromChars/wide/100000"},
         {"scanning, sum numbers", "BM_ScanLiteral/sum/100000", "BM_FromChars/sum/100000"},
         {"text form, wide (target: sum)", "BM_Zapisi/wide/100000", "BM_ToChars/wide/100000"},
-        {"text form, sum (target <= 1.2, aim 0.5)", "BM_Zapisi/sum/100000", "BM_ToChars/sum/100000"},
+        {"text form, sum (target <= 1.2, aim 0.5)", "BM_Zapisi/sum/100000",
+         "BM_ToChars/sum/100000"},
         {"operator+ vs transform, new vector", "BM_Plus/100000", "BM_TransformNew/plus/100000"},
         {"operator+ vs transform, in place", "BM_Plus/100000", "BM_TransformInPlace/plus/100000"},
         {"operator- vs transform, new vector", "BM_Minus/100000", "BM_TransformNew/minus/100000"},
         {"operator- vs transform, in place", "BM_Minus/100000", "BM_TransformInPlace/minus/100000"},
-        {"unarniMinus vs transform, new vector", "BM_UnarniMinus/100000", "BM_NegateTransformNew/100000"},
+        {"unarniMinus vs transform, new vector", "BM_UnarniMinus/100000",
+         "BM_NegateTransformNew/100000"},
         {"operator+ vs transform, 4 coefficients", "BM_Plus/4", "BM_TransformNew/plus/4"},
-        {"zbirNaMestu vs transform, in place", "BM_SumInPlace/100000", "BM_TransformInPlace/plus/100000"},
-        {"razlikaNaMestu vs transform, in place", "BM_DifferenceInPlace/100000", "BM_TransformInPlace/minus/100000"},
-        {"promeniZnak vs transform, in place", "BM_NegateInPlace/100000", "BM_NegateTransformInPlace/100000"},
+        {"zbirNaMestu vs transform, in place", "BM_SumInPlace/100000",
+         "BM_TransformInPlace/plus/100000"},
+        {"razlikaNaMestu vs transform, in place", "BM_DifferenceInPlace/100000",
+         "BM_TransformInPlace/minus/100000"},
+        {"promeniZnak vs transform, in place", "BM_NegateInPlace/100000",
+         "BM_NegateTransformInPlace/100000"},
     };
-    std::printf("\n| kernel vs baseline | kernel ns/item | baseline ns/item | ratio |\n|---|--:|--:|--:|\n");
+    std::printf(
+        "\n| kernel vs baseline | kernel ns/item | baseline ns/item | ratio "
+        "|\n|---|--:|--:|--:|\n");
     for (const Pair& p : pairs) {
-      auto k = nsPerItem_.find(p.kernel), b = nsPerItem_.find(p.baseline);
+      auto k = nsPerItem_.find(p.kernel);
+      auto b = nsPerItem_.find(p.baseline);
       if (k == nsPerItem_.end() || b == nsPerItem_.end()) continue;
-      std::printf("| %s | %.2f | %.2f | %.2f |\n", p.what, k->second, b->second, k->second / b->second);
+      std::printf("| %s | %.2f | %.2f | %.2f |\n", p.what, k->second, b->second,
+                  k->second / b->second);
     }
   }
 

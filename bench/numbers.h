@@ -19,7 +19,8 @@ struct Rng {
   }
   // Uniform in [0, n) (n small: the bias of a 64-bit multiply-shift is negligible and fixed).
   std::uint64_t below(std::uint64_t n) {
-    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(next()) * n) >> 64);
+    __extension__ using Wide = unsigned __int128;  // GCC and Clang; __extension__ for -Wpedantic
+    return static_cast<std::uint64_t>((static_cast<Wide>(next()) * n) >> 64);
   }
   std::int64_t range(std::int64_t lo, std::int64_t hi) {  // inclusive
     return lo + static_cast<std::int64_t>(below(static_cast<std::uint64_t>(hi - lo + 1)));
@@ -28,7 +29,9 @@ struct Rng {
 };
 
 // --- number texts --------------------------------------------------------------------------
-inline std::string intText(Rng& g, std::int64_t lo, std::int64_t hi) { return std::to_string(g.range(lo, hi)); }
+inline std::string intText(Rng& g, std::int64_t lo, std::int64_t hi) {
+  return std::to_string(g.range(lo, hi));
+}
 
 inline std::string digits(Rng& g, int n) {
   std::string s;
@@ -50,9 +53,9 @@ inline std::string decimalText(Rng& g, std::int64_t maxInt, int frac) {
 inline std::string wideCoef(Rng& g) {
   unsigned k = static_cast<unsigned>(g.below(100));
   if (k < 25) return intText(g, -100000, 100000);
-  if (k < 45) return decimalText(g, 999, 3);                              // -12.375
+  if (k < 45) return decimalText(g, 999, 3);                                   // -12.375
   if (k < 65) return decimalText(g, 99999, static_cast<int>(g.range(8, 14)));  // long decimals
-  if (k < 80) {                                                         // tiny: 0.00001, -0.0000372
+  if (k < 80) {  // tiny: 0.00001, -0.0000372
     std::string s = g.chance(50) ? "-0.0000" : "0.0000";
     s += std::to_string(g.range(1, 999));
     return s;
@@ -71,6 +74,8 @@ inline std::string shortCoef(Rng& g) {
 }
 
 // One coefficient of the "sum" workload: integers and three-decimal values.
-inline std::string sumCoef(Rng& r) { return r.chance(30) ? intText(r, -999, 999) : decimalText(r, 99, 3); }
+inline std::string sumCoef(Rng& r) {
+  return r.chance(30) ? intText(r, -999, 999) : decimalText(r, 99, 3);
+}
 
 }  // namespace bench

@@ -17,13 +17,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,12 +39,13 @@ struct Result {
 double now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 Result spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
              const std::string& err) {
   std::vector<char*> args;
+  args.reserve(argv.size());
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   double start = now();
@@ -83,7 +84,7 @@ Result spawn(const std::vector<std::string>& argv, const std::string& in, const 
 std::map<std::string, double> readMeta(const std::string& path) {
   std::map<std::string, double> m;
   std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return m;
+  if (f == nullptr) return m;
   char key[64];
   double v;
   while (std::fscanf(f, "%63s %lf", key, &v) == 2) m[key] = v;
@@ -93,7 +94,7 @@ std::map<std::string, double> readMeta(const std::string& path) {
 
 long fileSize(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
+  if (f == nullptr) return -1;
   std::fseek(f, 0, SEEK_END);
   long n = std::ftell(f);
   std::fclose(f);
@@ -105,13 +106,14 @@ long fileSize(const std::string& path) {
 bool sameFiles(const std::string& a, const std::string& b, std::string& why) {
   std::FILE* fa = std::fopen(a.c_str(), "rb");
   std::FILE* fb = std::fopen(b.c_str(), "rb");
-  if (!fa || !fb) {
+  if ((fa == nullptr) || (fb == nullptr)) {
     why = "cannot open output";
-    if (fa) std::fclose(fa);
-    if (fb) std::fclose(fb);
+    if (fa != nullptr) std::fclose(fa);
+    if (fb != nullptr) std::fclose(fb);
     return false;
   }
-  static char ba[1 << 16], bb[1 << 16];
+  static char ba[1 << 16];
+  static char bb[1 << 16];
   long offset = 0;
   bool same = true;
   for (;;) {
@@ -126,8 +128,8 @@ bool sameFiles(const std::string& a, const std::string& b, std::string& why) {
       }
     if (!same) break;
     if (na != nb) {
-      why = "output is " + std::string(na < nb ? "shorter" : "longer") + " than expected (from byte " +
-            std::to_string(offset + static_cast<long>(n)) + ")";
+      why = "output is " + std::string(na < nb ? "shorter" : "longer") +
+            " than expected (from byte " + std::to_string(offset + static_cast<long>(n)) + ")";
       same = false;
       break;
     }
@@ -141,7 +143,8 @@ bool sameFiles(const std::string& a, const std::string& b, std::string& why) {
 
 // Runs polycalc once on the workload and checks status, standard error and output.
 bool verify(const std::string& polycalc, const std::string& base, const std::string& name) {
-  std::string got = base + ".got", err = base + ".err";
+  std::string got = base + ".got";
+  std::string err = base + ".err";
   Result r = spawn({polycalc}, base + ".in", got, err);
   std::string why;
   bool ok = true;
@@ -167,7 +170,7 @@ bool verify(const std::string& polycalc, const std::string& base, const std::str
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return (n % 2) != 0u ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Target {
@@ -190,14 +193,31 @@ std::vector<std::string> split(const std::string& s) {
   return v;
 }
 
-const char* verdict(double x, double must, double aim) { return x <= aim ? "aim" : x <= must ? "must" : "MISSED"; }
+const char* verdict(double x, double must, double aim) {
+  return x <= aim ? "aim" : x <= must ? "must" : "MISSED";
+}
+
+// DIR/NAME followed by SUFFIX.
+std::string path(const std::string& dir, const std::string& name, const char* suffix) {
+  std::string p = dir;
+  p += '/';
+  p += name;
+  p += suffix;
+  return p;
+}
 
 }  // namespace
 
+// The whole run reads top to bottom: arguments, check, constant, rounds, table, linearity.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
-  std::string data, polycalc, floors;
+  std::string data;
+  std::string polycalc;
+  std::string floors;
   int rounds = 5;
-  bool verifyFirst = true, checkOnly = false, scaling = true;
+  bool verifyFirst = true;
+  bool checkOnly = false;
+  bool scaling = true;
   std::vector<std::string> wanted = {"small", "wide", "sum", "names", "echo", "unary"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -208,41 +228,53 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--data") data = next();
-    else if (a == "--polycalc") polycalc = next();
-    else if (a == "--floors") floors = next();
-    else if (a == "--rounds") rounds = std::max(1, std::atoi(next().c_str()));
-    else if (a == "--workloads") wanted = split(next());
-    else if (a == "--no-verify") verifyFirst = false;
-    else if (a == "--check") checkOnly = true;
-    else if (a == "--no-scaling") scaling = false;
+    if (a == "--data")
+      data = next();
+    else if (a == "--polycalc")
+      polycalc = next();
+    else if (a == "--floors")
+      floors = next();
+    else if (a == "--rounds")
+      rounds = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--workloads")
+      wanted = split(next());
+    else if (a == "--no-verify")
+      verifyFirst = false;
+    else if (a == "--check")
+      checkOnly = true;
+    else if (a == "--no-scaling")
+      scaling = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
     }
   }
   if (data.empty() || polycalc.empty() || (!checkOnly && floors.empty())) {
-    std::fprintf(stderr, "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
-                 "[--workloads a,b] [--no-verify] [--no-scaling] [--check]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
+                 "[--workloads a,b] [--no-verify] [--no-scaling] [--check]\n",
+                 argv[0]);
     return 2;
   }
 
   if (checkOnly || verifyFirst) {
     std::printf("checking polycalc's output on each workload\n");
     bool all = true;
-    for (const auto& w : wanted) all = verify(polycalc, data + "/" + w, w) && all;
+    for (const auto& w : wanted) all = verify(polycalc, path(data, w, ""), w) && all;
     if (scaling)
       for (const char* w : {"name1", "name2", "stmt1", "stmt2"})
         if (fileSize(data + "/" + w + ".in") >= 0) all = verify(polycalc, data + "/" + w, w) && all;
     if (checkOnly) return all ? 0 : 1;
-    if (!all) std::printf("WARNING: polycalc's output is wrong on some workload; timings follow anyway\n");
+    if (!all)
+      std::printf("WARNING: polycalc's output is wrong on some workload; timings follow anyway\n");
   }
 
   // The constant of the memory target: polycalc's peak resident set on a session that holds
   // no variable but fills every buffer of fixed or bounded size (input and output buffers,
   // the parse stack at its deepest): 100,000 short literals and a line of 9,000 unary minus
   // signs. The peak on the one-line session "<1>" is shown beside it.
-  std::string trivial = data + "/trivial.in", constant = data + "/constant.in";
+  std::string trivial = data + "/trivial.in";
+  std::string constant = data + "/constant.in";
   if (std::FILE* f = std::fopen(trivial.c_str(), "w")) {
     std::fputs("<1>\n", f);
     std::fclose(f);
@@ -253,10 +285,15 @@ int main(int argc, char** argv) {
     std::fputs("<1>\n", f);
     std::fclose(f);
   }
-  double trivialKb = 0, constKb = 0;
+  double trivialKb = 0;
+  double constKb = 0;
   for (int i = 0; i < 5; ++i) {
-    trivialKb = std::max(trivialKb, static_cast<double>(spawn({polycalc}, trivial, "/dev/null", "/dev/null").maxrssKb));
-    constKb = std::max(constKb, static_cast<double>(spawn({polycalc}, constant, "/dev/null", "/dev/null").maxrssKb));
+    trivialKb = std::max(
+        trivialKb,
+        static_cast<double>(spawn({polycalc}, trivial, "/dev/null", "/dev/null").maxrssKb));
+    constKb = std::max(
+        constKb,
+        static_cast<double>(spawn({polycalc}, constant, "/dev/null", "/dev/null").maxrssKb));
   }
 
   struct Runs {
@@ -270,7 +307,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     std::fprintf(stderr, "round %d/%d\n", r + 1, rounds);
     for (const auto& w : wanted) {
-      std::string base = data + "/" + w;
+      std::string base = path(data, w, "");
       std::vector<std::string> cmd[4] = {{polycalc},
                                          {floors + "/bench_floor_copy"},
                                          {floors + "/bench_floor_conv", base + ".coef"},
@@ -291,50 +328,62 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\n%d rounds; times are medians in ms; ratio = median of the per-round ratios polycalc / floor "
-              "(min-max)\nmemory: peak RSS <= 1.5 x live + C (aim 1.2 x); the constant C = %.0f KiB is the largest "
-              "peak RSS of polycalc in 5 runs\non a session without variables (100,000 short literals, one line of "
-              "9,000 unary minus signs); on \"<1>\" alone: %.0f KiB; the verdict allows 256 KiB of run-to-run noise\n\n",
-              rounds, constKb, trivialKb);
-  std::printf("| workload | input MB | polycalc ms | floor a ms | floor b ms | floor c ms | vs a | vs b | vs c "
-              "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+  std::printf(
+      "\n%d rounds; times are medians in ms; ratio = median of the per-round ratios polycalc / "
+      "floor "
+      "(min-max)\nmemory: peak RSS <= 1.5 x live + C (aim 1.2 x); the constant C = %.0f KiB is the "
+      "largest "
+      "peak RSS of polycalc in 5 runs\non a session without variables (100,000 short literals, one "
+      "line of "
+      "9,000 unary minus signs); on \"<1>\" alone: %.0f KiB; the verdict allows 256 KiB of "
+      "run-to-run noise\n\n",
+      rounds, constKb, trivialKb);
+  std::printf(
+      "| workload | input MB | polycalc ms | floor a ms | floor b ms | floor c ms | vs a | vs b | "
+      "vs c "
+      "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
   std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
   for (const auto& w : wanted) {
     Runs& ru = runs[w];
-    auto meta = readMeta(data + "/" + w + ".meta");
+    auto meta = readMeta(path(data, w, ".meta"));
     const Target* tg = nullptr;
     for (const auto& t : kTargets)
       if (w == t.name) tg = &t;
     char ratio[3][64];
     for (int f = 0; f < 3; ++f) {
       auto& v = ru.ratio[f];
-      std::snprintf(ratio[f], sizeof ratio[f], "%.2f (%.2f-%.2f)", median(v), *std::min_element(v.begin(), v.end()),
-                    *std::max_element(v.begin(), v.end()));
+      std::snprintf(ratio[f], sizeof ratio[f], "%.2f (%.2f-%.2f)", median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
     }
-    std::string target = "-", verd = "-";
-    if (tg && tg->floor >= 0) {
+    std::string target = "-";
+    std::string verd = "-";
+    if ((tg != nullptr) && tg->floor >= 0) {
       char b[64];
       std::snprintf(b, sizeof b, "<= %g x %c (aim %g)", tg->must, 'a' + tg->floor, tg->aim);
       target = b;
       verd = verdict(median(ru.ratio[tg->floor]), tg->must, tg->aim);
-    } else if (tg) {
+    } else if (tg != nullptr) {
       target = "micro: per term";
       verd = "see micro";
     }
-    if (ru.badStatus) verd += " (bad exit status)";
-    double live = meta.count("live_bytes") ? meta["live_bytes"] : 0;
+    if (ru.badStatus != 0) verd += " (bad exit status)";
+    double live = meta.contains("live_bytes") ? meta["live_bytes"] : 0;
     double excessKb = static_cast<double>(ru.rssKb) - constKb;
     char memRatio[32] = "-";
     if (live > 0) std::snprintf(memRatio, sizeof memRatio, "%.2f", excessKb * 1024 / live);
     // RSS is page-granular and varies by ~150 KiB between runs of the same session: a margin
     // of kNoiseKb keeps sessions whose live values are tiny from failing on noise alone.
     constexpr double kNoiseKb = 256;
-    const char* mem = excessKb <= 1.2 * live / 1024 + kNoiseKb ? "aim"
-                      : excessKb <= 1.5 * live / 1024 + kNoiseKb ? "must" : "MISSED";
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", w.c_str(),
-                meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3, median(ru.t[2]) * 1e3,
-                median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(), verd.c_str(),
-                static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb, memRatio, mem);
+    const char* mem = excessKb <= 1.2 * live / 1024 + kNoiseKb   ? "aim"
+                      : excessKb <= 1.5 * live / 1024 + kNoiseKb ? "must"
+                                                                 : "MISSED";
+    std::printf(
+        "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | "
+        "%s | %s |\n",
+        w.c_str(), meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3,
+        median(ru.t[2]) * 1e3, median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(),
+        verd.c_str(), static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb,
+        memRatio, mem);
   }
 
   // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
@@ -344,23 +393,32 @@ int main(int argc, char** argv) {
     const char* two;
     const char* what;
   };
-  const Pair pairs[] = {{"name1", "name2", "one long name, assigned a literal, then printed by name"},
-                        {"stmt1", "stmt2", "one long statement ab + ab - ab ..."}};
+  const Pair pairs[] = {
+      {"name1", "name2", "one long name, assigned a literal, then printed by name"},
+      {"stmt1", "stmt2", "one long statement ab + ab - ab ..."}};
   bool header = false;
   for (const Pair& p : pairs) {
-    std::string b1 = data + "/" + p.one, b2 = data + "/" + p.two;
+    std::string b1 = data + "/" + p.one;
+    std::string b2 = data + "/" + p.two;
     if (!scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
     if (!header) {
-      std::printf("\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
-                  "| pair | input MB | time ms | input MB | time ms | ratio (min-max) | peak RSS MiB | peak RSS MiB "
-                  "| live MiB (second) | (RSS-C)/live (second) |\n"
-                  "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n", rounds);
+      std::printf(
+          "\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
+          "| pair | input MB | time ms | input MB | time ms | ratio (min-max) | peak RSS MiB | "
+          "peak RSS MiB "
+          "| live MiB (second) | (RSS-C)/live (second) |\n"
+          "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n",
+          rounds);
       header = true;
     }
-    std::vector<double> t1, t2, ratio;
-    long rss1 = 0, rss2 = 0;
+    std::vector<double> t1;
+    std::vector<double> t2;
+    std::vector<double> ratio;
+    long rss1 = 0;
+    long rss2 = 0;
     for (int r = 0; r < rounds; ++r) {
-      Result a, b;
+      Result a;
+      Result b;
       if (r % 2 == 0) {
         a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
         b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
@@ -376,11 +434,14 @@ int main(int argc, char** argv) {
     }
     double live2 = readMeta(b2 + ".meta")["live_bytes"];
     char mem[32] = "-";
-    if (live2 >= (1 << 20)) std::snprintf(mem, sizeof mem, "%.2f", (rss2 - constKb) * 1024 / live2);
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f | %.2f | %s |\n", p.what,
-                fileSize(b1 + ".in") / 1e6, median(t1) * 1e3, fileSize(b2 + ".in") / 1e6, median(t2) * 1e3, median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
-                rss1 / 1024.0, rss2 / 1024.0, live2 / (1024.0 * 1024.0), mem);
+    if (live2 >= (1 << 20))
+      std::snprintf(mem, sizeof mem, "%.2f", (static_cast<double>(rss2) - constKb) * 1024 / live2);
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f | %.2f | %s |\n",
+                p.what, static_cast<double>(fileSize(b1 + ".in")) / 1e6, median(t1) * 1e3,
+                static_cast<double>(fileSize(b2 + ".in")) / 1e6, median(t2) * 1e3, median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), static_cast<double>(rss1) / 1024.0,
+                static_cast<double>(rss2) / 1024.0, live2 / (1024.0 * 1024.0), mem);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "float_text.h"
 #include "output.h"
 
 namespace {
@@ -27,8 +28,7 @@ float subtract(float first, float second) { return keepFirstNan(first, first - s
 
 char* writeTerm(char* p, float k, std::size_t power) {
   if (power > 0 && k > 0) *p++ = '+';
-  if (k != 1 || power == 0)
-    p = std::to_chars(p, p + 16, static_cast<double>(k), std::chars_format::general, 6).ptr;
+  if (k != 1 || power == 0) p = writeFloatG6(p, k);
   if (power > 0) *p++ = 'x';
   if (power > 1) {
     *p++ = '^';

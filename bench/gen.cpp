@@ -1,6 +1,6 @@
 // Workload generator of the polycalc benchmark: reproducible sessions (fixed seeds, our own
 // PRNG and range reduction, so the bytes do not depend on the standard library) together with
-// the expected output that the spec (Parts 2.1, 3.1, 3.2) gives for them.
+// the output the calculator must give for them (scanner, arithmetic and text form modelled here).
 //
 //   bench_gen WORKLOAD SCALE OUTDIR
 //
@@ -184,7 +184,7 @@ class Session {
   std::uint64_t numbers_ = 0, formatted_ = 0, statements_ = 0, live_ = 0, peakLive_ = 0;
 };
 
-// --- the arithmetic of Part 3.2 ------------------------------------------------------------
+// --- the arithmetic ------------------------------------------------------------------------
 Poly add(const Poly& l, const Poly& r) {
   Poly res = r.size() < l.size() ? l : r;
   std::size_t n = std::min(l.size(), r.size());

@@ -147,6 +147,14 @@ bool fill() {
     in.tok = 0;
     in.end = kept;
   }
+  if (in.capacity > kInitialCapacity && in.end < kInitialCapacity / 2) {
+    // A long token has been consumed: give its room back rather than keep it for the run.
+    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kEndMarkers));
+    if (smaller != nullptr) {
+      in.data = smaller;
+      in.capacity = kInitialCapacity;
+    }
+  }
   if (in.end == in.capacity) {
     std::size_t bigger = in.capacity * 2;
     auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kEndMarkers));

@@ -147,6 +147,14 @@ bool fill() {
     in.tok = 0;
     in.end = kept;
   }
+  if (in.capacity > kInitialCapacity && in.end < kInitialCapacity / 2) {
+    // A long token has been consumed: give its room back rather than keep it for the run.
+    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kEndMarkers));
+    if (smaller != nullptr) {
+      in.data = smaller;
+      in.capacity = kInitialCapacity;
+    }
+  }
   if (in.end == in.capacity) {
     std::size_t bigger = in.capacity * 2;
     auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kEndMarkers));
@@ -315,9 +323,18 @@ int scanOne() {
 
 }  // namespace
 
+// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
+// dispatch on the byte's class.
+void skipBlanks() {
+  const char* p = in.data + in.tok;
+  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
+  in.tok = static_cast<std::size_t>(p - in.data);
+}
+
 int yylex() {
   if (!in.ready) setUp();
   for (;;) {
+    skipBlanks();
     if (in.tok == in.end && !fill()) return YYEOF;
     int token = scanOne();
     if (token != kNoToken) return token;

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The benchmark suite in one command: configure, build, generate the workloads (once), then
+# the runner's table and the micro-benchmarks. Extra arguments go to the CMake configure step,
+# e.g. bench/run.sh -DPOLYCALC_BENCH_ROUNDS=3 -DPOLYCALC_BENCH_SCALE=0.1
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${POLYCALC_BENCH_BUILD:-build}
+cmake -S . -B "$build" -DPOLYCALC_BENCH=ON "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" --target bench

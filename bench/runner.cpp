@@ -1,0 +1,447 @@
+// Runner of the polycalc benchmark.
+//
+//   bench_run --data DIR --polycalc PATH --floors DIR [--rounds N] [--workloads a,b,...]
+//             [--no-verify] [--check]
+//
+// DIR holds the workloads written by bench_gen (NAME.in, .out, .coef, .meta). For each round
+// and each workload it runs polycalc and the three floors, alternating them (the order rotates
+// from round to round), each as a fresh child with the workload on standard input and
+// standard output on /dev/null, timing the wall clock from fork to wait4 and reading the
+// child's peak resident set (ru_maxrss of wait4's rusage). It then prints, per workload, the
+// median times, the median of the per-round ratios polycalc / floor with their range, and the
+// peak memory against the bytes of the live values.
+//
+// Before timing, polycalc is run once on each workload with its output captured and compared
+// with the expected output (exit status 0 and nothing on standard error are required too);
+// --check does only that (the CTest test), --no-verify skips it.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  double seconds = 0;
+  long maxrssKb = 0;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+double now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+Result spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+             const std::string& err) {
+  std::vector<char*> args;
+  args.reserve(argv.size());
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  double start = now();
+  pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("fork");
+    std::exit(2);
+  }
+  if (pid == 0) {
+    int i = open(in.c_str(), O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (i < 0 || o < 0 || e < 0) _exit(126);
+    dup2(i, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    close(i);
+    close(o);
+    close(e);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int st = 0;
+  rusage ru{};
+  if (wait4(pid, &st, 0, &ru) < 0) {
+    std::perror("wait4");
+    std::exit(2);
+  }
+  Result r;
+  r.seconds = now() - start;
+  r.maxrssKb = ru.ru_maxrss;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+std::map<std::string, double> readMeta(const std::string& path) {
+  std::map<std::string, double> m;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return m;
+  char key[64];
+  double v;
+  while (std::fscanf(f, "%63s %lf", key, &v) == 2) m[key] = v;
+  std::fclose(f);
+  return m;
+}
+
+long fileSize(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return -1;
+  std::fseek(f, 0, SEEK_END);
+  long n = std::ftell(f);
+  std::fclose(f);
+  return n;
+}
+
+// Compares two files in chunks (the runner stays small, so that its own resident set, which a
+// forked child starts with, does not count in the children's ru_maxrss).
+bool sameFiles(const std::string& a, const std::string& b, std::string& why) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  if ((fa == nullptr) || (fb == nullptr)) {
+    why = "cannot open output";
+    if (fa != nullptr) std::fclose(fa);
+    if (fb != nullptr) std::fclose(fb);
+    return false;
+  }
+  static char ba[1 << 16];
+  static char bb[1 << 16];
+  long offset = 0;
+  bool same = true;
+  for (;;) {
+    std::size_t na = std::fread(ba, 1, sizeof ba, fa);
+    std::size_t nb = std::fread(bb, 1, sizeof bb, fb);
+    std::size_t n = std::min(na, nb);
+    for (std::size_t i = 0; i < n; ++i)
+      if (ba[i] != bb[i]) {
+        why = "outputs differ at byte " + std::to_string(offset + static_cast<long>(i));
+        same = false;
+        break;
+      }
+    if (!same) break;
+    if (na != nb) {
+      why = "output is " + std::string(na < nb ? "shorter" : "longer") +
+            " than expected (from byte " + std::to_string(offset + static_cast<long>(n)) + ")";
+      same = false;
+      break;
+    }
+    if (na == 0) break;
+    offset += static_cast<long>(na);
+  }
+  std::fclose(fa);
+  std::fclose(fb);
+  return same;
+}
+
+// Runs polycalc once on the workload and checks status, standard error and output.
+bool verify(const std::string& polycalc, const std::string& base, const std::string& name) {
+  std::string got = base + ".got";
+  std::string err = base + ".err";
+  Result r = spawn({polycalc}, base + ".in", got, err);
+  std::string why;
+  bool ok = true;
+  if (r.status != 0) {
+    why = "exit status " + std::to_string(r.status);
+    ok = false;
+  } else if (fileSize(err) != 0) {
+    why = "standard error not empty";
+    ok = false;
+  } else if (!sameFiles(got, base + ".out", why)) {
+    ok = false;
+  }
+  std::printf("%-6s %s%s%s\n", name.c_str(), ok ? "ok" : "FAILED: ", ok ? "" : why.c_str(),
+              ok ? "" : (" (kept " + got + ")").c_str());
+  if (ok) {
+    std::remove(got.c_str());
+    std::remove(err.c_str());
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return (n % 2) != 0u ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Target {
+  const char* name;
+  int floor;  // 0 a, 1 b, 2 c; -1: judged by the micro-benchmark
+  double must, aim;
+};
+const Target kTargets[] = {{"small", 2, 1.5, 1.2}, {"wide", 1, 1.5, 1.0}, {"sum", -1, 0, 0},
+                           {"names", 0, 10, 5},    {"echo", 2, 2, 1.3},   {"unary", 0, 40, 20}};
+
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> v;
+  std::size_t p = 0;
+  while (p <= s.size()) {
+    std::size_t q = s.find(',', p);
+    if (q == std::string::npos) q = s.size();
+    if (q > p) v.push_back(s.substr(p, q - p));
+    p = q + 1;
+  }
+  return v;
+}
+
+const char* verdict(double x, double must, double aim) {
+  return x <= aim ? "aim" : x <= must ? "must" : "MISSED";
+}
+
+// DIR/NAME followed by SUFFIX.
+std::string path(const std::string& dir, const std::string& name, const char* suffix) {
+  std::string p = dir;
+  p += '/';
+  p += name;
+  p += suffix;
+  return p;
+}
+
+}  // namespace
+
+// The whole run reads top to bottom: arguments, check, constant, rounds, table, linearity.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+int main(int argc, char** argv) {
+  std::string data;
+  std::string polycalc;
+  std::string floors;
+  int rounds = 5;
+  bool verifyFirst = true;
+  bool checkOnly = false;
+  bool scaling = true;
+  std::vector<std::string> wanted = {"small", "wide", "sum", "names", "echo", "unary"};
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--data")
+      data = next();
+    else if (a == "--polycalc")
+      polycalc = next();
+    else if (a == "--floors")
+      floors = next();
+    else if (a == "--rounds")
+      rounds = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--workloads")
+      wanted = split(next());
+    else if (a == "--no-verify")
+      verifyFirst = false;
+    else if (a == "--check")
+      checkOnly = true;
+    else if (a == "--no-scaling")
+      scaling = false;
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (data.empty() || polycalc.empty() || (!checkOnly && floors.empty())) {
+    std::fprintf(stderr,
+                 "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
+                 "[--workloads a,b] [--no-verify] [--no-scaling] [--check]\n",
+                 argv[0]);
+    return 2;
+  }
+
+  if (checkOnly || verifyFirst) {
+    std::printf("checking polycalc's output on each workload\n");
+    bool all = true;
+    for (const auto& w : wanted) all = verify(polycalc, path(data, w, ""), w) && all;
+    if (scaling)
+      for (const char* w : {"name1", "name2", "stmt1", "stmt2"})
+        if (fileSize(data + "/" + w + ".in") >= 0) all = verify(polycalc, data + "/" + w, w) && all;
+    if (checkOnly) return all ? 0 : 1;
+    if (!all)
+      std::printf("WARNING: polycalc's output is wrong on some workload; timings follow anyway\n");
+  }
+
+  // The constant of the memory target: polycalc's peak resident set on a session that holds
+  // no variable but fills every buffer of fixed or bounded size (input and output buffers,
+  // the parse stack at its deepest): 100,000 short literals and a line of 9,000 unary minus
+  // signs. The peak on the one-line session "<1>" is shown beside it.
+  std::string trivial = data + "/trivial.in";
+  std::string constant = data + "/constant.in";
+  if (std::FILE* f = std::fopen(trivial.c_str(), "w")) {
+    std::fputs("<1>\n", f);
+    std::fclose(f);
+  }
+  if (std::FILE* f = std::fopen(constant.c_str(), "w")) {
+    for (int i = 0; i < 100000; ++i) std::fputs("<1, 2.5, -3>\n", f);
+    for (int i = 0; i < 9000; ++i) std::fputc('-', f);
+    std::fputs("<1>\n", f);
+    std::fclose(f);
+  }
+  double trivialKb = 0;
+  double constKb = 0;
+  for (int i = 0; i < 5; ++i) {
+    trivialKb = std::max(
+        trivialKb,
+        static_cast<double>(spawn({polycalc}, trivial, "/dev/null", "/dev/null").maxrssKb));
+    constKb = std::max(
+        constKb,
+        static_cast<double>(spawn({polycalc}, constant, "/dev/null", "/dev/null").maxrssKb));
+  }
+
+  struct Runs {
+    std::vector<double> t[4];  // polycalc, a, b, c
+    std::vector<double> ratio[3];
+    long rssKb = 0;
+    int badStatus = 0;
+  };
+  std::map<std::string, Runs> runs;
+  const char* kinds[] = {"polycalc", "floor a", "floor b", "floor c"};
+  for (int r = 0; r < rounds; ++r) {
+    std::fprintf(stderr, "round %d/%d\n", r + 1, rounds);
+    for (const auto& w : wanted) {
+      std::string base = path(data, w, "");
+      std::vector<std::string> cmd[4] = {{polycalc},
+                                         {floors + "/bench_floor_copy"},
+                                         {floors + "/bench_floor_conv", base + ".coef"},
+                                         {floors + "/bench_floor_lines", base + ".out"}};
+      double t[4];
+      for (int j = 0; j < 4; ++j) {
+        int k = (j + r) % 4;
+        Result res = spawn(cmd[k], base + ".in", "/dev/null", "/dev/null");
+        if (res.status != 0) {
+          std::fprintf(stderr, "%s on %s: exit status %d\n", kinds[k], w.c_str(), res.status);
+          ++runs[w].badStatus;
+        }
+        t[k] = res.seconds;
+        runs[w].t[k].push_back(res.seconds);
+        if (k == 0) runs[w].rssKb = std::max(runs[w].rssKb, res.maxrssKb);
+      }
+      for (int f = 0; f < 3; ++f) runs[w].ratio[f].push_back(t[0] / t[f + 1]);
+    }
+  }
+
+  std::printf(
+      "\n%d rounds; times are medians in ms; ratio = median of the per-round ratios polycalc / "
+      "floor "
+      "(min-max)\nmemory: peak RSS <= 1.5 x live + C (aim 1.2 x); the constant C = %.0f KiB is the "
+      "largest "
+      "peak RSS of polycalc in 5 runs\non a session without variables (100,000 short literals, one "
+      "line of "
+      "9,000 unary minus signs); on \"<1>\" alone: %.0f KiB; the verdict allows 256 KiB of "
+      "run-to-run noise\n\n",
+      rounds, constKb, trivialKb);
+  std::printf(
+      "| workload | input MB | polycalc ms | floor a ms | floor b ms | floor c ms | vs a | vs b | "
+      "vs c "
+      "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
+  for (const auto& w : wanted) {
+    Runs& ru = runs[w];
+    auto meta = readMeta(path(data, w, ".meta"));
+    const Target* tg = nullptr;
+    for (const auto& t : kTargets)
+      if (w == t.name) tg = &t;
+    char ratio[3][64];
+    for (int f = 0; f < 3; ++f) {
+      auto& v = ru.ratio[f];
+      std::snprintf(ratio[f], sizeof ratio[f], "%.2f (%.2f-%.2f)", median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+    }
+    std::string target = "-";
+    std::string verd = "-";
+    if ((tg != nullptr) && tg->floor >= 0) {
+      char b[64];
+      std::snprintf(b, sizeof b, "<= %g x %c (aim %g)", tg->must, 'a' + tg->floor, tg->aim);
+      target = b;
+      verd = verdict(median(ru.ratio[tg->floor]), tg->must, tg->aim);
+    } else if (tg != nullptr) {
+      target = "micro: per term";
+      verd = "see micro";
+    }
+    if (ru.badStatus != 0) verd += " (bad exit status)";
+    double live = meta.contains("live_bytes") ? meta["live_bytes"] : 0;
+    double excessKb = static_cast<double>(ru.rssKb) - constKb;
+    char memRatio[32] = "-";
+    if (live > 0) std::snprintf(memRatio, sizeof memRatio, "%.2f", excessKb * 1024 / live);
+    // RSS is page-granular and varies by ~150 KiB between runs of the same session: a margin
+    // of kNoiseKb keeps sessions whose live values are tiny from failing on noise alone.
+    constexpr double kNoiseKb = 256;
+    const char* mem = excessKb <= 1.2 * live / 1024 + kNoiseKb   ? "aim"
+                      : excessKb <= 1.5 * live / 1024 + kNoiseKb ? "must"
+                                                                 : "MISSED";
+    std::printf(
+        "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | "
+        "%s | %s |\n",
+        w.c_str(), meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3,
+        median(ru.t[2]) * 1e3, median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(),
+        verd.c_str(), static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb,
+        memRatio, mem);
+  }
+
+  // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
+  // statement of 1,000,000 operands, then 2,000,000), so the time ratio should be about 2.
+  struct Pair {
+    const char* one;
+    const char* two;
+    const char* what;
+  };
+  const Pair pairs[] = {
+      {"name1", "name2", "one long name, assigned a literal, then printed by name"},
+      {"stmt1", "stmt2", "one long statement ab + ab - ab ..."}};
+  bool header = false;
+  for (const Pair& p : pairs) {
+    std::string b1 = data + "/" + p.one;
+    std::string b2 = data + "/" + p.two;
+    if (!scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
+    if (!header) {
+      std::printf(
+          "\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
+          "| pair | input MB | time ms | input MB | time ms | ratio (min-max) | peak RSS MiB | "
+          "peak RSS MiB "
+          "| live MiB (second) | (RSS-C)/live (second) |\n"
+          "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n",
+          rounds);
+      header = true;
+    }
+    std::vector<double> t1;
+    std::vector<double> t2;
+    std::vector<double> ratio;
+    long rss1 = 0;
+    long rss2 = 0;
+    for (int r = 0; r < rounds; ++r) {
+      Result a;
+      Result b;
+      if (r % 2 == 0) {
+        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
+        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
+      } else {
+        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
+        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
+      }
+      t1.push_back(a.seconds);
+      t2.push_back(b.seconds);
+      ratio.push_back(b.seconds / a.seconds);
+      rss1 = std::max(rss1, a.maxrssKb);
+      rss2 = std::max(rss2, b.maxrssKb);
+    }
+    double live2 = readMeta(b2 + ".meta")["live_bytes"];
+    char mem[32] = "-";
+    if (live2 >= (1 << 20))
+      std::snprintf(mem, sizeof mem, "%.2f", (static_cast<double>(rss2) - constKb) * 1024 / live2);
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f | %.2f | %s |\n",
+                p.what, static_cast<double>(fileSize(b1 + ".in")) / 1e6, median(t1) * 1e3,
+                static_cast<double>(fileSize(b2 + ".in")) / 1e6, median(t2) * 1e3, median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), static_cast<double>(rss1) / 1024.0,
+                static_cast<double>(rss2) / 1024.0, live2 / (1024.0 * 1024.0), mem);
+  }
+  return 0;
+}

@@ -31,7 +31,8 @@ struct NameHash {
 };
 }  // namespace
 
-// Every variable by name. Each owns its polynomial; nothing else refers to it.
+// Every variable by name. Each owns its polynomial; an expression may borrow it only until
+// the end of its statement.
 std::unordered_map<std::string, Polinom, NameHash, std::equal_to<>> promenljive;
 
 namespace {

@@ -36,6 +36,7 @@ enum CharClass : std::uint8_t {
   kColon,   // := or echoed
   kEquals,  // == or echoed
   kBang,    // != or echoed
+  kNul,     // the end marker behind the data, or a NUL byte of the input (echoed)
 };
 
 struct ByteTables {
@@ -56,6 +57,7 @@ constexpr ByteTables makeTables() {
   t.start[at(':')] = kColon;
   t.start[at('=')] = kEquals;
   t.start[at('!')] = kBang;
+  t.start[0] = kNul;
   for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
   for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) {
@@ -76,12 +78,15 @@ constexpr std::size_t kEndMarkers = 2;
 
 constexpr int kNoToken = -1;  // the bytes looked at were echoed or skipped
 
+// What the scanner sees before its first read: no data, only the end markers.
+char noDataYet[kEndMarkers] = {};
+
 struct Input {
   int fd = STDIN_FILENO;
-  bool ready = false;        // set up on the first call
+  bool ready = false;        // set up by the first read, which the first token asks for
   bool interactive = false;  // a terminal: read up to a newline at a time
   bool ended = false;        // a read returned nothing; no further read is made
-  char* data = nullptr;      // capacity + kEndMarkers bytes
+  char* data = noDataYet;    // capacity + kEndMarkers bytes once set up
   std::size_t capacity = 0;
   std::size_t end = 0;  // bytes of input held
   std::size_t tok = 0;  // first byte of the token being matched
@@ -140,6 +145,7 @@ std::size_t readBlock(char* to, std::size_t limit) {
 // Keeps the bytes from in.tok on, moved to the front, and reads more behind them.
 // Returns false when input has ended and nothing was added.
 bool fill() {
+  if (!in.ready) setUp();
   if (in.ended) return false;
   std::size_t kept = in.end - in.tok;
   if (in.tok > 0) {
@@ -194,7 +200,7 @@ void take(std::size_t len) {
   in.tok += len;
 }
 
-void echoByte() {
+[[gnu::noinline]] void echoByte() {
   izlaz.echo(in.data[in.tok]);
   ++in.tok;
 }
@@ -241,8 +247,15 @@ float convertNumber(const char* first, const char* last) {
   return static_cast<float>(negative ? -value : value);
 }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any).
-int scanNumber(std::size_t off) {
+// The number's value from its digits and the count of them after the point.
+float numberValue(bool negative, std::uint64_t digits, std::size_t scale) {
+  double value = static_cast<double>(digits) / kExactPowersOfTen[scale];
+  return static_cast<float>(negative ? -value : value);
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? once the number has run into the end of the data read so far:
+// matching goes on from offset `off` (past a sign, if any) across refills.
+int scanNumberAcrossReads(std::size_t off) {
   if (byteAt(off) == '0')
     ++off;
   else
@@ -260,30 +273,74 @@ int scanNumber(std::size_t off) {
   return BROJ;
 }
 
-int scanMinus() {
+// Adds the decimal digits at `p` to `digits`; returns where they end. Past 19 digits the sum
+// wraps, but such a number is longer than kShortNumber and converted from its text instead.
+const unsigned char* addDigits(const unsigned char* p, std::uint64_t& digits) {
+  while (kTables.digit[*p]) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  return p;
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any). The digits are
+// summed while they are matched; a number that reaches the end of the data is matched again
+// by scanNumberAcrossReads, once per read at most.
+[[gnu::noinline]] int scanNumber(std::size_t off) {
+  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok) + off;
+  const auto* dataEnd = reinterpret_cast<const unsigned char*>(in.data + in.end);
+  std::uint64_t digits = 0;
+  const unsigned char* p = *first == '0' ? first + 1 : addDigits(first, digits);
+  std::size_t scale = 0;
+  if (*p == '.' && kTables.digit[p[1]]) {
+    const unsigned char* fraction = p + 1;
+    p = addDigits(fraction, digits);
+    scale = static_cast<std::size_t>(p - fraction);
+  }
+  // The byte after the number, or after its point, may not have been read yet.
+  if (p + 1 >= dataEnd && !in.ended) return scanNumberAcrossReads(off);
+  auto length = static_cast<std::size_t>(p - first);
+  const auto* text = reinterpret_cast<const char*>(first);
+  yylval.broj = length <= kShortNumber ? numberValue(off == 1, digits, scale)
+                                       : convertNumber(text - off, text + length);
+  take(off + length);
+  return BROJ;
+}
+
+[[gnu::noinline]] int scanMinus() {
   int next = byteAt(1);
   if (next >= 0 && kTables.digit[next]) return scanNumber(1);
   take(1);
   return '-';
 }
 
-// A letter followed by at least one name character; a letter alone is echoed.
-int scanName() {
-  int next = byteAt(1);
-  if (next < 0 || !kTables.nameTail[next]) {
+// The token families below are kept out of yylex, so that the single-character tokens, the
+// commonest, are returned without saving the registers that the others need.
+
+// The name token of the first `len` bytes, or the letter echoed when it stands alone.
+int nameOrLetter(std::size_t len) {
+  if (len == 1) {
     echoByte();
     return kNoToken;
   }
-  std::size_t off = 2;
-  skipWhile(kTables.nameTail, off);
   yylval.ime = spareNames.take();
-  yylval.ime->assign(in.data + in.tok, off);
-  take(off);
+  yylval.ime->assign(in.data + in.tok, len);
+  take(len);
   return IME;
 }
 
+// A letter followed by at least one name character; a letter alone is echoed.
+[[gnu::noinline]] int scanName() {
+  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok);
+  const unsigned char* p = first + 1;
+  while (kTables.nameTail[*p]) ++p;
+  auto len = static_cast<std::size_t>(p - first);
+  if (p == reinterpret_cast<const unsigned char*>(in.data + in.end)) skipWhile(kTables.nameTail, len);
+  return nameOrLetter(len);
+}
+
 // `first` followed by '=' is the token `code`; `first` alone is echoed.
-int scanPair(int code) {
+[[gnu::noinline]] int scanPair(int code) {
   if (byteAt(1) == '=') {
     take(2);
     return code;
@@ -292,51 +349,55 @@ int scanPair(int code) {
   return kNoToken;
 }
 
-int scanOne() {
-  auto c = static_cast<unsigned char>(in.data[in.tok]);
-  switch (kTables.start[c]) {
-    case kBlank:
-      ++in.tok;
-      return kNoToken;
-    case kSingle:
-      take(1);
-      return c;
-    case kMinus:
-      return scanMinus();
-    case kDigit:
-    case kZero:
-      return scanNumber(0);
-    case kLetter:
-      return scanName();
-    case kColon:
-      return scanPair(DODELA);
-    case kEquals:
-      return scanPair(JEDNAKO);
-    case kBang:
-      return scanPair(RAZL);
-    case kOther:
-      break;
-  }
-  echoByte();
-  return kNoToken;
+// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
+// dispatch on the byte's class.
+unsigned char skipBlanks() {
+  const char* p = in.data + in.tok;
+  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
+  in.tok = static_cast<std::size_t>(p - in.data);
+  return static_cast<unsigned char>(*p);
 }
 
 }  // namespace
 
-// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
-// dispatch on the byte's class.
-void skipBlanks() {
-  const char* p = in.data + in.tok;
-  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
-  in.tok = static_cast<std::size_t>(p - in.data);
-}
-
 int yylex() {
-  if (!in.ready) setUp();
   for (;;) {
-    skipBlanks();
-    if (in.tok == in.end && !fill()) return YYEOF;
-    int token = scanOne();
+    unsigned char c = skipBlanks();
+    int token = kNoToken;
+    switch (kTables.start[c]) {
+      case kSingle:
+        take(1);
+        return c;
+      case kMinus:
+        return scanMinus();
+      case kDigit:
+      case kZero:
+        return scanNumber(0);
+      case kLetter:
+        token = scanName();
+        break;
+      case kColon:
+        token = scanPair(DODELA);
+        break;
+      case kEquals:
+        token = scanPair(JEDNAKO);
+        break;
+      case kBang:
+        token = scanPair(RAZL);
+        break;
+      case kNul:
+        if (in.tok < in.end)
+          echoByte();
+        else if (!fill())
+          return YYEOF;
+        break;
+      case kBlank:  // not reached: skipped above
+        ++in.tok;
+        break;
+      case kOther:
+        echoByte();
+        break;
+    }
     if (token != kNoToken) return token;
   }
 }
@@ -347,7 +408,7 @@ void oslobodiIme(std::string* ime) {
 }
 
 void yyrestart(int fd) {
-  std::free(in.data);
+  if (in.ready) std::free(in.data);
   in = Input{};
   in.fd = fd;
 }

@@ -73,20 +73,21 @@ constexpr ByteTables kTables = makeTables();
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
-// Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test.
-constexpr std::size_t kEndMarkers = 2;
+// Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test,
+// and zero bytes behind them, so that the eight-byte loads of the token scans stay in the buffer.
+constexpr std::size_t kTail = 16;
 
 constexpr int kNoToken = -1;  // the bytes looked at were echoed or skipped
 
 // What the scanner sees before its first read: no data, only the end markers.
-char noDataYet[kEndMarkers] = {};
+char noDataYet[kTail] = {};
 
 struct Input {
   int fd = STDIN_FILENO;
   bool ready = false;        // set up by the first read, which the first token asks for
   bool interactive = false;  // a terminal: read up to a newline at a time
   bool ended = false;        // a read returned nothing; no further read is made
-  char* data = noDataYet;    // capacity + kEndMarkers bytes once set up
+  char* data = noDataYet;    // capacity + kTail bytes once set up
   std::size_t capacity = 0;
   std::size_t end = 0;  // bytes of input held
   std::size_t tok = 0;  // first byte of the token being matched
@@ -101,10 +102,10 @@ Spares<std::string> spareNames;
 void setUp() {
   in.interactive = ::isatty(in.fd) == 1;
   in.capacity = kInitialCapacity;
-  in.data = static_cast<char*>(std::malloc(in.capacity + kEndMarkers));
+  in.data = static_cast<char*>(std::malloc(in.capacity + kTail));
   if (in.data == nullptr) scannerFailure("out of dynamic memory in yy_create_buffer()");
   in.end = in.tok = 0;
-  in.data[0] = in.data[1] = '\0';
+  std::memset(in.data, 0, kTail);
   in.ended = false;
   in.ready = true;
 }
@@ -155,7 +156,7 @@ bool fill() {
   }
   if (in.capacity > kInitialCapacity && in.end < kInitialCapacity / 2) {
     // A long token has been consumed: give its room back rather than keep it for the run.
-    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kEndMarkers));
+    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kTail));
     if (smaller != nullptr) {
       in.data = smaller;
       in.capacity = kInitialCapacity;
@@ -163,7 +164,7 @@ bool fill() {
   }
   if (in.end == in.capacity) {
     std::size_t bigger = in.capacity * 2;
-    auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kEndMarkers));
+    auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kTail));
     if (grown == nullptr) scannerFailure("fatal error - scanner input buffer overflow");
     in.data = grown;
     in.capacity = bigger;
@@ -172,7 +173,7 @@ bool fill() {
   char* to = in.data + in.end;
   std::size_t got = in.interactive ? readLine(to, limit) : readBlock(to, limit);
   in.end += got;
-  in.data[in.end] = in.data[in.end + 1] = '\0';
+  std::memset(in.data + in.end, 0, kTail);
   return got > 0;
 }
 
@@ -247,6 +248,57 @@ float convertNumber(const char* first, const char* last) {
   return static_cast<float>(negative ? -value : value);
 }
 
+// Word-wide classification: eight bytes at a time, so that where a name or a run of digits
+// ends is found without a branch per byte, which the random lengths of real input mispredict.
+// A word holds bytes p[0..7] with p[0] lowest; each test leaves 0x80 in the bytes it accepts.
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fu;
+
+constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101u * b; }
+
+std::uint64_t loadWord(const unsigned char* p) {
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return word;  // one load where the machine is little-endian
+}
+
+// Bytes in [lo, hi] among bytes below 0x80 (`ascii` is the word with its high bits cleared).
+constexpr std::uint64_t inRange(std::uint64_t ascii, std::uint8_t lo, std::uint8_t hi) {
+  std::uint64_t atLeastLo = ascii + everyByte(static_cast<std::uint8_t>(0x80 - lo));
+  std::uint64_t aboveHi = ascii + everyByte(static_cast<std::uint8_t>(0x7f - hi));
+  return atLeastLo & ~aboveHi & kHighBits;
+}
+
+constexpr std::uint64_t digitBytes(std::uint64_t word) {
+  return inRange(word & kLowBits, '0', '9') & ~word;
+}
+
+constexpr std::uint64_t nameTailBytes(std::uint64_t word) {
+  std::uint64_t ascii = word & kLowBits;
+  std::uint64_t underscore = ascii ^ everyByte('_');
+  std::uint64_t isUnderscore = ~(((underscore & kLowBits) + kLowBits) | underscore) & kHighBits;
+  std::uint64_t letters = inRange(ascii | everyByte(0x20), 'a', 'z');
+  return (inRange(ascii, '0', '9') | letters | isUnderscore) & ~word;
+}
+
+// How many of the word's first bytes `accepted` marks, 8 if all.
+int leadingCount(std::uint64_t accepted) {
+  std::uint64_t rejected = ~accepted & kHighBits;
+  return rejected == 0 ? 8 : std::countr_zero(rejected) / 8;
+}
+
+constexpr std::uint64_t kWordPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The value of the first `count` (0 to 7) decimal digits of the word.
+std::uint64_t digitsValue(std::uint64_t word, int count) {
+  std::uint64_t kept = count == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * count);
+  // Digits to 0-9, moved up so that the empty places in front read as leading zeros.
+  std::uint64_t d = ((word ^ everyByte('0')) & kept) << ((64 - 8 * count) & 63);
+  d = ((d & 0x0f0f0f0f0f0f0f0fu) * 2561) >> 8;
+  d = ((d & 0x00ff00ff00ff00ffu) * 6553601) >> 16;
+  return ((d & 0x0000ffff0000ffffu) * 42949672960001u) >> 32;
+}
+
 // The number's value from its digits and the count of them after the point.
 float numberValue(bool negative, std::uint64_t digits, std::size_t scale) {
   double value = static_cast<double>(digits) / kExactPowersOfTen[scale];
@@ -283,19 +335,32 @@ const unsigned char* addDigits(const unsigned char* p, std::uint64_t& digits) {
   return p;
 }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any). The digits are
-// summed while they are matched; a number that reaches the end of the data is matched again
-// by scanNumberAcrossReads, once per read at most.
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any). Up to 7
+// digits before the point and 7 after it, the commonest numbers, the digits are read a word at
+// a time; longer numbers are matched byte by byte, and a number that reaches the end of the
+// data read so far is matched again by scanNumberAcrossReads, once per read at most.
 [[gnu::noinline]] int scanNumber(std::size_t off) {
   const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok) + off;
   const auto* dataEnd = reinterpret_cast<const unsigned char*>(in.data + in.end);
+  std::uint64_t whole = loadWord(first);
+  int wholeDigits = *first == '0' ? 1 : leadingCount(digitBytes(whole));
+  const unsigned char* point = first + wholeDigits;
+  std::uint64_t fraction = loadWord(point + 1);
+  int fractionDigits = *point == '.' ? leadingCount(digitBytes(fraction)) : 0;
+  const unsigned char* p = point + (fractionDigits > 0 ? fractionDigits + 1 : 0);
   std::uint64_t digits = 0;
-  const unsigned char* p = *first == '0' ? first + 1 : addDigits(first, digits);
   std::size_t scale = 0;
-  if (*p == '.' && kTables.digit[p[1]]) {
-    const unsigned char* fraction = p + 1;
-    p = addDigits(fraction, digits);
-    scale = static_cast<std::size_t>(p - fraction);
+  if (wholeDigits < 8 && fractionDigits < 8) {
+    digits = digitsValue(whole, wholeDigits) * kWordPowersOfTen[fractionDigits] +
+             digitsValue(fraction, fractionDigits);
+    scale = static_cast<std::size_t>(fractionDigits);
+  } else {
+    p = *first == '0' ? first + 1 : addDigits(first, digits);
+    if (*p == '.' && kTables.digit[p[1]]) {
+      const unsigned char* fractionStart = p + 1;
+      p = addDigits(fractionStart, digits);
+      scale = static_cast<std::size_t>(p - fractionStart);
+    }
   }
   // The byte after the number, or after its point, may not have been read yet.
   if (p + 1 >= dataEnd && !in.ended) return scanNumberAcrossReads(off);
@@ -333,9 +398,10 @@ int nameOrLetter(std::size_t len) {
 [[gnu::noinline]] int scanName() {
   const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok);
   const unsigned char* p = first + 1;
-  while (kTables.nameTail[*p]) ++p;
+  for (int n = 8; n == 8; p += n) n = leadingCount(nameTailBytes(loadWord(p)));
   auto len = static_cast<std::size_t>(p - first);
-  if (p == reinterpret_cast<const unsigned char*>(in.data + in.end)) skipWhile(kTables.nameTail, len);
+  if (p == reinterpret_cast<const unsigned char*>(in.data + in.end))
+    skipWhile(kTables.nameTail, len);
   return nameOrLetter(len);
 }
 

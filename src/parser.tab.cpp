@@ -275,7 +275,6 @@ class ParseStack {
     while (n + 1 < size_ && entries_[size_ - 2 - n].state == state) ++n;
     return n;
   }
-  State topState() const { return entries_[size_ - 1].state; }
   // The entry `back` places below the top: 0 is the top.
   Entry& entry(std::size_t back) { return entries_[size_ - 1 - back]; }
 
@@ -371,12 +370,11 @@ bool compare(const Entry& left, const Entry& right) {
 }
 
 // Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
-// counted from 1, and returns the value of its left-hand side.
-Entry runAction(Rule rule, ParseStack& stack) {
+// counted from 1, and leaves the value of its left-hand side in `at(1)`, the entry that the
+// reduction keeps (rules of length 0 push theirs instead).
+void runAction(Rule rule, ParseStack& stack) {
   std::size_t length = kRules[rule].length;
   auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
-  Entry result{kNone, false, YYSTYPE{}};
-  if (length > 0) result = at(1);
   switch (rule) {
     case kPrintStatement:
       at(1).value.polinom->stampajPolinom();
@@ -389,50 +387,57 @@ Entry runAction(Rule rule, ParseStack& stack) {
       printTruth(at(1).value.logicki);
       break;
     case kLiteral:
-      result = at(2);
+      at(1).value = at(2).value;
+      at(1).borrowed = false;
       break;
     case kLookup:
-      result.value.polinom = lookUp(at(1).value.ime);
-      result.borrowed = true;
+      at(1).value.polinom = lookUp(at(1).value.ime);
+      at(1).borrowed = true;
       break;
     case kSum:
-      result.value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
-      result.borrowed = false;
+      at(1).value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
+      at(1).borrowed = false;
       break;
     case kDifference:
-      result.value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
-      result.borrowed = false;
+      at(1).value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
+      at(1).borrowed = false;
       break;
     case kEqual:
-      result.value.logicki = compare(at(1), at(3));
+      at(1).value.logicki = compare(at(1), at(3));
       break;
     case kNotEqual:
-      result.value.logicki = !compare(at(1), at(3));
+      at(1).value.logicki = !compare(at(1), at(3));
       break;
-    case kFirstCoefficient:
-      result.value.polinom = newTemporary();
-      result.value.polinom->dodajkoef(at(1).value.broj);
+    case kFirstCoefficient: {
+      Polinom* list = newTemporary();
+      list->dodajkoef(at(1).value.broj);
+      at(1).value.polinom = list;
+      at(1).borrowed = false;
       break;
+    }
     case kNextCoefficient:
       at(1).value.polinom->dodajkoef(at(3).value.broj);
+      break;
+    case kEmptyList:
+      stack.push(kNone, YYSTYPE{});
       break;
     case kNegate:  // see reduceNegations
     case kNoRule:
     case kAcceptProgram:
     case kAppendStatement:
-    case kEmptyList:
     case kRuleCount:
       break;
   }
-  return result;
 }
 
-// Returns the state entered after the reduction.
+// Returns the state entered after the reduction: the entry of the left-hand side replaces
+// those of the right-hand side, and takes the goto of the state beneath it.
 State reduce(Rule rule, ParseStack& stack) {
-  Entry result = runAction(rule, stack);
-  stack.pop(kRules[rule].length);
-  State next = kAutomaton[stack.topState()].go[kRules[rule].lhs];
-  stack.push(next, result.value, result.borrowed);
+  runAction(rule, stack);
+  std::size_t length = kRules[rule].length;
+  if (length > 1) stack.pop(length - 1);
+  State next = kAutomaton[stack.entry(1).state].go[kRules[rule].lhs];
+  stack.entry(0).state = next;
   return next;
 }
 
@@ -448,10 +453,12 @@ State reduceNegations(ParseStack& stack) {
     operand.borrowed = false;
     operand.value.polinom->promeniZnak();
   }
-  stack.pop(signs + 1);
-  State next = kAutomaton[stack.topState()].go[kExpr];
-  stack.push(next, operand.value, operand.borrowed);
-  return next;
+  stack.pop(signs);
+  Entry& expr = stack.entry(0);  // where the first sign was
+  expr.value = operand.value;
+  expr.borrowed = operand.borrowed;
+  expr.state = kAutomaton[stack.entry(1).state].go[kExpr];
+  return expr.state;
 }
 
 [[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
@@ -477,7 +484,6 @@ int yyparse() {
         lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
         haveLookahead = true;
       }
-      if (state == kProgram && lookahead == kEnd) return 0;
       State next = row.shift[lookahead];
       if (next != kNone) {
         stack.push(next, yylval);
@@ -485,7 +491,10 @@ int yyparse() {
         haveLookahead = false;
         continue;
       }
-      if (row.otherwise == kReject) yyerror("syntax error");
+      if (row.otherwise == kReject) {
+        if (state == kProgram && lookahead == kEnd) return 0;
+        yyerror("syntax error");
+      }
     }
     state = row.rule == kNegate ? reduceNegations(stack) : reduce(row.rule, stack);
   }

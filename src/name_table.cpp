@@ -104,9 +104,12 @@ Polinom* NameTable::find(std::string_view name) const {
     case 2:
       return probe(Ends<2>(name));
     default:
-      return probe(WholeName(name));
+      return findOther(name);
   }
 }
+
+// Out of line, so that only this path sets up the stack frame that its library calls need.
+Polinom* NameTable::findOther(std::string_view name) const { return probe(WholeName(name)); }
 
 template <typename Key>
 Polinom* NameTable::probe(const Key& key) const {

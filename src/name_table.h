@@ -44,6 +44,8 @@ class NameTable {
   // The variable's value for `key` (one of the key types in name_table.cpp), or nullptr.
   template <typename Key>
   Polinom* probe(const Key& key) const;
+  // find() for a name that no short key covers.
+  Polinom* findOther(std::string_view name) const;
   // Adds a variable that is not in the table yet.
   Polinom* add(std::string&& name);
   void grow();

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -258,8 +259,11 @@ constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101u *
 
 std::uint64_t loadWord(const unsigned char* p) {
   std::uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return word;  // one load where the machine is little-endian
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(&word, p, sizeof word);
+  else
+    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return word;
 }
 
 // Bytes in [lo, hi] among bytes below 0x80 (`ascii` is the word with its high bits cleared).
@@ -301,8 +305,11 @@ std::uint64_t digitsValue(std::uint64_t word, int count) {
 
 // The number's value from its digits and the count of them after the point.
 float numberValue(bool negative, std::uint64_t digits, std::size_t scale) {
-  double value = static_cast<double>(digits) / kExactPowersOfTen[scale];
-  return static_cast<float>(negative ? -value : value);
+  // The digits are below 10^15, exact as a signed integer and as a double. The sign is set as a
+  // bit: the signs of a session's numbers follow no pattern that a branch could learn.
+  double value = static_cast<double>(static_cast<std::int64_t>(digits)) / kExactPowersOfTen[scale];
+  auto bits = std::bit_cast<std::uint64_t>(value) | (std::uint64_t{negative} << 63);
+  return static_cast<float>(std::bit_cast<double>(bits));
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? once the number has run into the end of the data read so far:

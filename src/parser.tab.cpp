@@ -372,7 +372,7 @@ bool compare(const Entry& left, const Entry& right) {
 // Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
 // counted from 1, and leaves the value of its left-hand side in `at(1)`, the entry that the
 // reduction keeps (rules of length 0 push theirs instead).
-void runAction(Rule rule, ParseStack& stack) {
+[[gnu::always_inline]] inline void runAction(Rule rule, ParseStack& stack) {
   std::size_t length = kRules[rule].length;
   auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
   switch (rule) {
@@ -432,7 +432,7 @@ void runAction(Rule rule, ParseStack& stack) {
 
 // Returns the state entered after the reduction: the entry of the left-hand side replaces
 // those of the right-hand side, and takes the goto of the state beneath it.
-State reduce(Rule rule, ParseStack& stack) {
+[[gnu::always_inline]] inline State reduce(Rule rule, ParseStack& stack) {
   runAction(rule, stack);
   std::size_t length = kRules[rule].length;
   if (length > 1) stack.pop(length - 1);
@@ -461,6 +461,29 @@ State reduceNegations(ParseStack& stack) {
   return expr.state;
 }
 
+constexpr std::uint32_t makeAtOnceSet() {
+  std::uint32_t set = 0;
+  for (std::size_t s = 0; s < kStateCount; ++s)
+    if (kAutomaton[s].otherwise == kAtOnce) set |= std::uint32_t{1} << s;
+  return set;
+}
+
+// The states that reduce without a look-ahead, as bits: testing one needs no load, so the
+// branch on it resolves early.
+constexpr std::uint32_t kAtOnceStates = makeAtOnceSet();
+static_assert(kStateCount <= 32);
+
+bool reducesAtOnce(State state) { return ((kAtOnceStates >> state) & 1u) != 0; }
+
+// Makes the reductions that need no look-ahead, from `state` on; returns the state that reads.
+State reduceAtOnce(State state, ParseStack& stack) {
+  while (reducesAtOnce(state)) {
+    Rule rule = kAutomaton[state].rule;
+    state = rule == kNegate ? reduceNegations(stack) : reduce(rule, stack);
+  }
+  return state;
+}
+
 [[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
 
 }  // namespace
@@ -473,30 +496,23 @@ void yyerror(const char* poruka) {
 
 int yyparse() {
   ParseStack stack;
-  State state = kStart;  // always the top entry's state
-  stack.push(state, YYSTYPE{});
-  bool haveLookahead = false;
-  Terminal lookahead = kEnd;
+  stack.push(kStart, YYSTYPE{});
+  State state = reduceAtOnce(kStart, stack);
   for (;;) {
-    const StateRow& row = kAutomaton[state];
-    if (row.otherwise != kAtOnce) {
-      if (!haveLookahead) {
-        lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
-        haveLookahead = true;
-      }
-      State next = row.shift[lookahead];
-      if (next != kNone) {
-        stack.push(next, yylval);
-        state = next;
-        haveLookahead = false;
-        continue;
-      }
+    // A state that reads: the look-ahead is read here and kept through default reductions.
+    Terminal lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
+    State next = kAutomaton[state].shift[lookahead];
+    while (next == kNone) {
+      const StateRow& row = kAutomaton[state];
       if (row.otherwise == kReject) {
         if (state == kProgram && lookahead == kEnd) return 0;
         yyerror("syntax error");
       }
+      state = reduceAtOnce(reduce(row.rule, stack), stack);
+      next = kAutomaton[state].shift[lookahead];
     }
-    state = row.rule == kNegate ? reduceNegations(stack) : reduce(row.rule, stack);
+    stack.push(next, yylval);
+    state = reduceAtOnce(next, stack);
   }
 }
 

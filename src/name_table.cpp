@@ -58,9 +58,18 @@ class WholeName {
 
   std::uint64_t hash() const { return spread(std::hash<std::string_view>()(name_), name_.size()); }
 
-  bool matches(const std::string& stored) const { return stored == name_; }
+  // Long names that share a prefix mostly differ near their end, so the end is compared
+  // first: a probe that meets another such name costs 16 bytes, not the whole name.
+  bool matches(const std::string& stored) const {
+    std::size_t n = name_.size();
+    if (stored.size() != n) return false;
+    if (n > kEnd && std::memcmp(stored.data() + n - kEnd, name_.data() + n - kEnd, kEnd) != 0)
+      return false;
+    return std::memcmp(stored.data(), name_.data(), n) == 0;
+  }
 
  private:
+  static constexpr std::size_t kEnd = 16;
   std::string_view name_;
 };
 

@@ -308,7 +308,8 @@ float numberValue(bool negative, std::uint64_t digits, std::size_t scale) {
   // The digits are below 10^15, exact as a signed integer and as a double. The sign is set as a
   // bit: the signs of a session's numbers follow no pattern that a branch could learn.
   double value = static_cast<double>(static_cast<std::int64_t>(digits)) / kExactPowersOfTen[scale];
-  auto bits = std::bit_cast<std::uint64_t>(value) | (std::uint64_t{negative} << 63);
+  auto bits =
+      std::bit_cast<std::uint64_t>(value) | (static_cast<std::uint64_t>(negative ? 1 : 0) << 63);
   return static_cast<float>(std::bit_cast<double>(bits));
 }
 

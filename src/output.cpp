@@ -1,13 +1,220 @@
 #include "output.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 Output izlaz(STDOUT_FILENO);
+
+namespace {
+
+// Writes all of [p, p + n); false, with errno set, when the descriptor takes no more.
+bool writeAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t written = ::write(fd, p, n);
+    if (written > 0) {
+      p += written;
+      n -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking descriptor inherited from the caller: wait until it takes more.
+      pollfd want{fd, POLLOUT, 0};
+      ::poll(&want, 1, -1);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void exitWithErrorLine(const char* message) {
+  std::size_t n = std::strlen(message);
+  char line[256];
+  if (n > sizeof line - 1) n = sizeof line - 1;
+  // The line goes to write(2) with its length; it is ended by '\n', not by a NUL.
+  std::memcpy(line, message, n);  // NOLINT(bugprone-not-null-terminated-result)
+  line[n] = '\n';
+  ssize_t ignored = ::write(STDERR_FILENO, line, n + 1);
+  (void)ignored;
+  std::_Exit(2);
+}
+
+// A line of the calculator's own could not be written: what is still pending is dropped.
+[[noreturn]] void failedToWrite() {
+  char message[160] = "polycalc: cannot write to standard output: ";
+  std::strncat(message, std::strerror(errno), sizeof message - std::strlen(message) - 1);
+  exitWithErrorLine(message);
+}
+
+// The writes handed to a thread of their own. Each write is a record in a ring: a header with
+// its length, then its bytes, at a position that is a multiple of 8. The calculator fills the
+// bytes of the next record in place, then publishes it; the thread writes the records in
+// order and publishes how far it has come. Positions count bytes from the start of the run.
+class BackgroundWriter {
+ public:
+  bool start(int fd) {
+    fd_ = fd;
+    if (started_) return true;  // idle since a run ended (tests run several)
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, kStackBytes);
+    // Never joined: it writes until the process ends.
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    bool started = pthread_create(&thread, &attributes, &BackgroundWriter::run, this) == 0;
+    pthread_attr_destroy(&attributes);
+    started_ = started;
+    return started;
+  }
+
+  // Where the bytes of the next record go: Output::kCapacity of them, all free.
+  char* window() { return ring_ + next_ % kRingBytes + kHeaderBytes; }
+
+  // The record in the window is complete. While the thread sleeps, the calculator writes it
+  // itself: waking the thread costs more than a write, and pays only when many lines follow
+  // each other quickly. Otherwise the thread gets it.
+  void hand(std::size_t length, bool quiet) {
+    if (writerAsleep_.load() && written_.load() == next_ && !worthWaking()) {
+      if (!writeAll(fd_, window(), length) && !quiet) failedToWrite();
+      return;
+    }
+    publish(length, quiet);
+  }
+
+  // Returns once every published record has been written. The thread is left as it is, idle
+  // from now on: the run is over, and waking a sleeping thread only to end it takes longer
+  // than the rest of a short run.
+  void finish() { waitUntilWritten(next_, 0); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void publish(std::size_t length, bool quiet) {
+    putHeader(next_, Header{static_cast<std::uint32_t>(length), quiet ? 1u : 0u});
+    next_ += kHeaderBytes + roundUp(length);
+    if (next_ % kRingBytes + kWindowBytes > kRingBytes) {
+      // The next record could not be whole before the ring's end: it starts at the front.
+      putHeader(next_, Header{kWrap, 0});
+      next_ += kRingBytes - next_ % kRingBytes;
+    }
+    produced_.store(next_);
+    if (writerAsleep_.load()) produced_.notify_one();
+    waitUntilWritten(next_ + kWindowBytes - kRingBytes, kRingBytes / 4);
+  }
+
+  // Whether the lines that the calculator has written itself came quickly for a while.
+  bool worthWaking() {
+    Clock::time_point now = Clock::now();
+    quickLines_ = now - lastOwnWrite_ < kQuickLine ? quickLines_ + 1 : 0;
+    lastOwnWrite_ = now;
+    if (quickLines_ < kQuickLinesToWake) return false;
+    quickLines_ = 0;
+    return true;
+  }
+
+  static constexpr std::uint64_t kRingBytes = 4 * Output::kCapacity;
+  static constexpr std::uint64_t kHeaderBytes = 8;
+  // A record's bytes and the header after them.
+  static constexpr std::uint64_t kWindowBytes = kHeaderBytes + Output::kCapacity + kHeaderBytes;
+  static constexpr std::uint32_t kWrap = 0xffffffffu;
+  static constexpr std::size_t kStackBytes = std::size_t{1} << 20;
+  // How long the thread watches for the next line before it sleeps.
+  static constexpr std::chrono::microseconds kWaking{20};
+  // Lines that follow each other this quickly, this many times over, are worth a wake-up.
+  static constexpr std::chrono::microseconds kQuickLine{3};
+  static constexpr int kQuickLinesToWake = 16;
+
+  struct Header {
+    std::uint32_t length;  // kWrap: the next record is at the ring's front
+    std::uint32_t quiet;   // a failure to write it is ignored
+  };
+
+  static std::uint64_t roundUp(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
+  void putHeader(std::uint64_t at, Header h) { std::memcpy(ring_ + at % kRingBytes, &h, sizeof h); }
+
+  // Waits until the thread has written up to `need`; once it has to wait at all, it waits
+  // for `slack` more, so that the two threads wake each other rarely.
+  void waitUntilWritten(std::uint64_t need, std::uint64_t slack) {
+    if (written_.load() >= need) return;
+    std::uint64_t target = std::min(need + slack, next_);
+    calculatorNeeds_.store(target);
+    for (std::uint64_t w = written_.load(); w < target; w = written_.load()) written_.wait(w);
+    calculatorNeeds_.store(0);
+  }
+
+  static void* run(void* self) { static_cast<BackgroundWriter*>(self)->writeRecords(); }
+
+  [[noreturn]] void writeRecords() {
+    std::uint64_t at = 0;
+    for (;;) {
+      std::uint64_t end = produced_.load();
+      if (at == end) end = waitForRecords(at);
+      while (at < end) at = writeRecord(at);
+    }
+  }
+
+  // Returns the new end of the published records. The next line tends to come soon, and a
+  // thread that watches for it can be handed it without a wake-up; after kWaking it sleeps.
+  std::uint64_t waitForRecords(std::uint64_t at) {
+    for (Clock::time_point giveUp = Clock::now() + kWaking; Clock::now() < giveUp;)
+      if (std::uint64_t end = produced_.load(); end != at) return end;
+    writerAsleep_.store(true);
+    std::uint64_t end = produced_.load();
+    while (end == at) {
+      produced_.wait(at);
+      end = produced_.load();
+    }
+    writerAsleep_.store(false);
+    return end;
+  }
+
+  Header headerAt(std::uint64_t at) const {
+    Header h{};
+    std::memcpy(&h, ring_ + at % kRingBytes, sizeof h);
+    return h;
+  }
+
+  // Writes the record at `at`; returns the position of the next one.
+  std::uint64_t writeRecord(std::uint64_t at) {
+    Header h = headerAt(at);
+    std::uint64_t next = 0;
+    if (h.length == kWrap) {
+      next = at + kRingBytes - at % kRingBytes;
+    } else {
+      const char* bytes = ring_ + at % kRingBytes + kHeaderBytes;
+      if (!writeAll(fd_, bytes, h.length) && h.quiet == 0) failedToWrite();
+      next = at + kHeaderBytes + roundUp(h.length);
+    }
+    written_.store(next);
+    std::uint64_t needs = calculatorNeeds_.load();
+    if (needs != 0 && next >= needs) written_.notify_one();
+    return next;
+  }
+
+  int fd_ = -1;
+  bool started_ = false;
+  std::uint64_t next_ = 0;  // the calculator's: where the next record starts
+  Clock::time_point lastOwnWrite_{};
+  int quickLines_ = 0;
+  alignas(64) std::atomic<std::uint64_t> produced_{0};
+  std::atomic<bool> writerAsleep_{false};
+  alignas(64) std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint64_t> calculatorNeeds_{0};  // 0: not waiting
+  alignas(64) char ring_[kRingBytes];
+};
+
+BackgroundWriter backgroundWriter;
+
+}  // namespace
 
 void Output::put(const char* text, std::size_t n) {
   while (n > 0) {
@@ -20,39 +227,36 @@ void Output::put(const char* text, std::size_t n) {
   }
 }
 
-bool Output::writeAll() {
-  const char* p = buf_;
-  std::size_t left = len_;
-  len_ = 0;
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor inherited from the caller: wait until it takes more.
-      pollfd want{fd_, POLLOUT, 0};
-      ::poll(&want, 1, -1);
-    } else {
-      return false;
-    }
+void Output::handOver(bool quiet) {
+  if (len_ == 0) return;
+  if (background_) {
+    backgroundWriter.hand(len_, quiet);
+    buf_ = backgroundWriter.window();
+    len_ = 0;
+    return;
   }
-  return true;
-}
-
-void Output::flushOwn() {
-  if (writeAll()) return;
-  char message[160] = "polycalc: cannot write to standard output: ";
-  std::strncat(message, std::strerror(errno), sizeof message - std::strlen(message) - 1);
-  failEnvironment(message);
+  bool written = writeAll(fd_, buf_, len_);
+  len_ = 0;
+  if (!written && !quiet) failedToWrite();
 }
 
 void Output::flushQuietly() {
   int saved = errno;
-  writeAll();
+  handOver(true);
+  if (background_) {
+    backgroundWriter.finish();
+    background_ = false;
+    buf_ = own_;
+  }
   errno = saved;
+}
+
+void Output::writeInBackground() {
+  if (background_ || !backgroundWriter.start(fd_)) return;
+  char* window = backgroundWriter.window();
+  std::memcpy(window, buf_, len_);
+  buf_ = window;
+  background_ = true;
 }
 
 void exitProgram(int status) {
@@ -62,13 +266,5 @@ void exitProgram(int status) {
 
 void failEnvironment(const char* message) {
   izlaz.flushQuietly();
-  std::size_t n = std::strlen(message);
-  char line[256];
-  if (n > sizeof line - 1) n = sizeof line - 1;
-  // The line goes to write(2) with its length; it is ended by '\n', not by a NUL.
-  std::memcpy(line, message, n);  // NOLINT(bugprone-not-null-terminated-result)
-  line[n] = '\n';
-  ssize_t ignored = ::write(STDERR_FILENO, line, n + 1);
-  (void)ignored;
-  std::_Exit(2);
+  exitWithErrorLine(message);
 }

@@ -6,6 +6,7 @@
 
 class Output {
  public:
+  // The most that one write takes: a longer line goes out in pieces of this size.
   static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   explicit Output(int fd) : fd_(fd) {}
@@ -34,12 +35,19 @@ class Output {
 
   // A stray input byte: written with the next line, and a failure to write it is ignored.
   void echo(char c) {
-    if (len_ == kCapacity) flushQuietly();
+    if (len_ == kCapacity) handOver(true);
     buf_[len_++] = c;
   }
 
-  // Writes what is pending, ignoring failure (echoed bytes at the end of a run).
+  // Writes what is pending, ignoring failure, and waits until everything handed over so far
+  // has been written: the end of a run.
   void flushQuietly();
+
+  // From now on the writes are made by a thread of their own, one write for each that the
+  // calculator asks for, in the same order, while the calculator goes on with its input.
+  // Where no thread can be had, writing stays as it was. Only for input read in blocks: there
+  // no answer is awaited before more input is read.
+  void writeInBackground();
 
   // Points the buffer at another descriptor (tests); pending bytes are dropped.
   void reset(int fd) {
@@ -48,12 +56,16 @@ class Output {
   }
 
  private:
-  void flushOwn();
-  bool writeAll();
+  void flushOwn() { handOver(false); }
+  // Writes the pending bytes, or hands them to the writing thread; `quiet`: a failure to
+  // write them is ignored.
+  void handOver(bool quiet);
 
   int fd_;
   std::size_t len_ = 0;
-  char buf_[kCapacity];
+  char own_[kCapacity];
+  char* buf_ = own_;  // the pending bytes: own_, or a place in the writing thread's ring
+  bool background_ = false;
 };
 
 // Standard output.

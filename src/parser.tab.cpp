@@ -8,6 +8,8 @@
 
 #include "parser.tab.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -519,6 +521,9 @@ int yyparse() {
 int main() {
   // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
   std::set_new_handler(outOfMemory);
+  // Input read in blocks is answered in batches anyway: there the writes, one per line, are
+  // made beside the calculation rather than between its steps.
+  if (::isatty(STDIN_FILENO) != 1 && ::sysconf(_SC_NPROCESSORS_ONLN) > 1) izlaz.writeInBackground();
   yyparse();
   izlaz.flushQuietly();
   return 0;

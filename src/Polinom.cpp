@@ -1,18 +1,20 @@
 #include "Polinom.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "float_text.h"
 #include "output.h"
 
 namespace {
 
-// '+', the widest %g of a float ("-1.17549e-38"), "x^" and a 20-digit power.
-constexpr std::size_t kMaxTermLength = 48;
+// '+', the widest %g of a float with its scratch bytes, "x^" and a 20-digit power.
+constexpr std::size_t kMaxTermLength = 1 + kFloatG6Room + 2 + 20;
 
 // When both operands are NaN the hardware keeps the first one, but which operand comes first
 // is the compiler's choice; the sign of a NaN shows in the output, so it is chosen here: a NaN
@@ -26,14 +28,55 @@ float keepFirstNan(float first, float result) {
 float add(float first, float second) { return keepFirstNan(first, first + second); }
 float subtract(float first, float second) { return keepFirstNan(first, first - second); }
 
-char* writeTerm(char* p, float k, std::size_t power) {
-  if (power > 0 && k > 0) *p++ = '+';
-  if (k != 1 || power == 0) p = writeFloatG6(p, k);
-  if (power > 0) *p++ = 'x';
-  if (power > 1) {
-    *p++ = '^';
-    p = std::to_chars(p, p + 20, power).ptr;
+// The power part of a term: nothing, "x", then "x^2" to "x^99"; higher powers are formed.
+struct PowerText {
+  char text[4];
+  std::uint8_t length;
+};
+
+constexpr std::size_t kTabulatedPowers = 100;
+
+constexpr std::array<PowerText, kTabulatedPowers> makePowerTexts() {
+  std::array<PowerText, kTabulatedPowers> texts{};
+  texts[1] = {{'x'}, 1};
+  for (std::size_t power = 2; power < 10; ++power)
+    texts[power] = {{'x', '^', static_cast<char>('0' + power)}, 3};
+  for (std::size_t power = 10; power < kTabulatedPowers; ++power)
+    texts[power] = {
+        {'x', '^', static_cast<char>('0' + power / 10), static_cast<char>('0' + power % 10)}, 4};
+  return texts;
+}
+
+constexpr std::array<PowerText, kTabulatedPowers> kPowerTexts = makePowerTexts();
+
+char* writePower(char* p, std::size_t power) {
+  if (power < kTabulatedPowers) {
+    std::memcpy(p, kPowerTexts[power].text, sizeof kPowerTexts[power].text);
+    return p + kPowerTexts[power].length;
   }
+  p[0] = 'x';
+  p[1] = '^';
+  return std::to_chars(p + 2, p + 22, power).ptr;
+}
+
+// A term of a power above 0: '+' before a positive number, no number for exactly 1.
+char* writeHigherTerm(char* p, float k, std::size_t power) {
+  *p = '+';
+  p += k > 0 ? 1 : 0;
+  if (k != 1) p = writeFloatG6(p, k);
+  return writePower(p, power);
+}
+
+// The terms of powers first to end - 1, zero coefficients skipped; the constant term has
+// neither sign nor power.
+char* writeTerms(char* p, const float* k, std::size_t first, std::size_t end) {
+  std::size_t power = first;
+  if (power == 0) {
+    if (k[0] != 0) p = writeFloatG6(p, k[0]);
+    power = 1;
+  }
+  for (; power < end; ++power)
+    if (k[power] != 0) p = writeHigherTerm(p, k[power], power);
   return p;
 }
 
@@ -57,10 +100,16 @@ void differenceInto(Koef& into, const Koef& left, const Koef& right) {
 }  // namespace
 
 void Polinom::zapisi(Output& out) const {
-  for (std::size_t i = 0; i < koeficijenti.size(); ++i) {
-    float k = koeficijenti[i];
-    if (k == 0) continue;
-    out.commit(writeTerm(out.room(kMaxTermLength), k, i));
+  const float* k = koeficijenti.data();
+  std::size_t n = koeficijenti.size();
+  // As many terms at a time as surely fit in the buffer: one check of the room for them all.
+  std::size_t first = 0;
+  while (first < n) {
+    char* p = out.room(kMaxTermLength);
+    std::size_t spare = out.spare();
+    std::size_t end = (n - first) * kMaxTermLength <= spare ? n : first + spare / kMaxTermLength;
+    out.commit(writeTerms(p, k, first, end));
+    first = end;
   }
 }
 

@@ -263,8 +263,9 @@ char* writeFloatG6(char* out, float k) {
   std::uint32_t magnitude = bits & 0x7fffffffu;
   auto value = std::bit_cast<float>(magnitude);
   if (value < 1000) {
-    auto whole = static_cast<std::uint32_t>(value);
-    if (static_cast<float>(whole) == value) return writeSmallInteger(out, whole);
+    auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<float>(whole) == value)
+      return writeSmallInteger(out, static_cast<std::uint32_t>(whole));
   }
   if (magnitude >= 0x7f800000u) {
     std::copy_n(magnitude > 0x7f800000u ? "nan" : "inf", 3, out);

@@ -9,7 +9,7 @@
 
 Output izlaz(STDOUT_FILENO);
 
-void Output::put(const char* text, std::size_t n) {
+void Output::putInPieces(const char* text, std::size_t n) {
   while (n > 0) {
     if (len_ == kCapacity) flushOwn();
     std::size_t chunk = kCapacity - len_ < n ? kCapacity - len_ : n;

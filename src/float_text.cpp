@@ -109,18 +109,35 @@ struct SixDigits {
 };
 
 // floor(log10(2^exponent2)), exact for |exponent2| < 1700.
-int floorLog10OfPowerOfTwo(int exponent2) { return (exponent2 * 1262611) >> 22; }
+constexpr int floorLog10OfPowerOfTwo(int exponent2) { return (exponent2 * 1262611) >> 22; }
 
-// floor(log2) of a finite non-zero magnitude; the lowest subnormal bit is worth 2^-149.
-int binaryExponent(std::uint32_t magnitude) {
-  std::uint32_t field = magnitude >> 23;
-  if (field != 0) return static_cast<int>(field) - 127;
-  return static_cast<int>(std::bit_width(magnitude)) - 1 - 149;
+// For an exponent field of a normal float: floor(log10) of the smallest value with that field,
+// and the bits of the smallest float in the next decade (a binade spans less than a decade).
+struct Decade {
+  std::uint32_t nextStart;
+  int exponent10;
+};
+
+constexpr std::array<Decade, 255> makeDecades() {
+  std::array<Decade, 255> decades{};
+  for (int field = 1; field < 255; ++field) {
+    int exponent10 = floorLog10OfPowerOfTwo(field - 127);
+    decades[static_cast<std::size_t>(field)] = {
+        kPowerOfTenFloors[static_cast<std::size_t>(exponent10 + 1 - kMinFloorPower)], exponent10};
+  }
+  return decades;
 }
 
-// floor(log10) of a finite non-zero magnitude.
+constexpr std::array<Decade, 255> kDecades = makeDecades();
+
+// floor(log10) of a finite non-zero magnitude; the lowest subnormal bit is worth 2^-149.
 int decimalExponent(std::uint32_t magnitude) {
-  int estimate = floorLog10OfPowerOfTwo(binaryExponent(magnitude));
+  std::uint32_t field = magnitude >> 23;
+  if (field != 0) {
+    const Decade& decade = kDecades[field];
+    return magnitude >= decade.nextStart ? decade.exponent10 + 1 : decade.exponent10;
+  }
+  int estimate = floorLog10OfPowerOfTwo(static_cast<int>(std::bit_width(magnitude)) - 1 - 149);
   return magnitude >= kPowerOfTenFloors[estimate + 1 - kMinFloorPower] ? estimate + 1 : estimate;
 }
 
@@ -244,14 +261,26 @@ char* writeFinite(char* out, std::uint32_t magnitude) {
   return writeBelowOne(out, text, significant, value.exponent);
 }
 
-// Integers below 1000, the most common coefficients, straight from the digit table. The
-// leading zero digits are the low zero bytes; the last digit always counts, so 0 is "0".
+// The text of each integer below 1000 in the low bytes, its length in the top one.
+constexpr std::array<std::uint32_t, 1000> makeSmallIntegerTexts() {
+  std::array<std::uint32_t, 1000> texts{};
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    std::uint32_t length = i < 10 ? 1 : i < 100 ? 2 : 3;
+    std::uint32_t text = 0;
+    for (std::uint32_t rest = i, at = length; at-- > 0; rest /= 10)
+      text |= ('0' + rest % 10) << (8 * at);
+    texts[i] = text | length << 24;
+  }
+  return texts;
+}
+
+constexpr std::array<std::uint32_t, 1000> kSmallIntegerTexts = makeSmallIntegerTexts();
+
+// Integers below 1000, the most common coefficients, straight from their table.
 char* writeSmallInteger(char* out, std::uint32_t below1000) {
-  std::uint32_t values = kDigitTriples[below1000];
-  auto leading = static_cast<unsigned>(std::countr_zero(values | std::uint32_t{1} << 16)) / 8;
-  std::uint32_t text = (values | 0x303030u) >> (8 * leading);
-  std::memcpy(out, &text, sizeof text);
-  return out + 3 - leading;
+  std::uint32_t entry = kSmallIntegerTexts[below1000];
+  std::memcpy(out, &entry, sizeof entry);
+  return out + (entry >> 24);
 }
 
 }  // namespace

@@ -59,11 +59,19 @@ char* writePower(char* p, std::size_t power) {
   return std::to_chars(p + 2, p + 22, power).ptr;
 }
 
+// The tests on a coefficient look at its bits: cheaper than float comparisons, which must
+// also sort out NaNs.
+bool isZero(std::uint32_t bits) { return (bits & 0x7fffffffu) == 0; }
+// Above +0 and at most +infinity: +0 wraps around to the top, NaNs and negatives lie above.
+bool isPositive(std::uint32_t bits) { return bits - 1 < 0x7f800000u; }
+constexpr std::uint32_t kOneBits = std::bit_cast<std::uint32_t>(1.0f);
+
 // A term of a power above 0: '+' before a positive number, no number for exactly 1.
 char* writeHigherTerm(char* p, float k, std::size_t power) {
+  auto bits = std::bit_cast<std::uint32_t>(k);
   *p = '+';
-  p += k > 0 ? 1 : 0;
-  if (k != 1) p = writeFloatG6(p, k);
+  p += isPositive(bits) ? 1 : 0;
+  if (bits != kOneBits) p = writeFloatG6(p, k);
   return writePower(p, power);
 }
 
@@ -72,11 +80,11 @@ char* writeHigherTerm(char* p, float k, std::size_t power) {
 char* writeTerms(char* p, const float* k, std::size_t first, std::size_t end) {
   std::size_t power = first;
   if (power == 0) {
-    if (k[0] != 0) p = writeFloatG6(p, k[0]);
+    if (!isZero(std::bit_cast<std::uint32_t>(k[0]))) p = writeFloatG6(p, k[0]);
     power = 1;
   }
   for (; power < end; ++power)
-    if (k[power] != 0) p = writeHigherTerm(p, k[power], power);
+    if (!isZero(std::bit_cast<std::uint32_t>(k[power]))) p = writeHigherTerm(p, k[power], power);
   return p;
 }
 

@@ -20,17 +20,18 @@ void Output::putInPieces(const char* text, std::size_t n) {
   }
 }
 
-bool Output::writeAll() {
+bool Output::writeAll() { return len_ == 0 || finishWrite(::write(fd_, buf_, len_)); }
+
+bool Output::finishWrite(ssize_t n) {
   const char* p = buf_;
   std::size_t left = len_;
   len_ = 0;
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
+  for (;;) {
     if (n > 0) {
       p += n;
       left -= static_cast<std::size_t>(n);
+      if (left == 0) return true;
     } else if (n < 0 && errno == EINTR) {
-      continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking descriptor inherited from the caller: wait until it takes more.
       pollfd want{fd_, POLLOUT, 0};
@@ -38,12 +39,19 @@ bool Output::writeAll() {
     } else {
       return false;
     }
+    n = ::write(fd_, p, left);
   }
-  return true;
 }
 
 void Output::flushOwn() {
-  if (writeAll()) return;
+  if (len_ == 0) return;
+  // Nearly always one write takes it all: that case stays clear of the loop.
+  ssize_t n = ::write(fd_, buf_, len_);
+  if (n == static_cast<ssize_t>(len_)) {
+    len_ = 0;
+    return;
+  }
+  if (finishWrite(n)) return;
   char message[160] = "polycalc: cannot write to standard output: ";
   std::strncat(message, std::strerror(errno), sizeof message - std::strlen(message) - 1);
   failEnvironment(message);

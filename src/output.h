@@ -2,6 +2,8 @@
 // they reach standard output in the order they were produced.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -60,7 +62,11 @@ class Output {
  private:
   void putInPieces(const char* text, std::size_t n);
   void flushOwn();
+  // Write everything pending and empty the buffer; false if the descriptor fails.
   bool writeAll();
+  // The same after a first write of everything pending returned n: a short write, an
+  // interruption or a failure, which are rare.
+  [[gnu::cold]] bool finishWrite(ssize_t n);
 
   int fd_;
   std::size_t len_ = 0;

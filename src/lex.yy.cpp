@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -36,6 +37,7 @@ enum CharClass : std::uint8_t {
   kColon,   // := or echoed
   kEquals,  // == or echoed
   kBang,    // != or echoed
+  kNul,     // the end marker behind the data, or a NUL byte of the input (echoed)
 };
 
 struct ByteTables {
@@ -56,6 +58,7 @@ constexpr ByteTables makeTables() {
   t.start[at(':')] = kColon;
   t.start[at('=')] = kEquals;
   t.start[at('!')] = kBang;
+  t.start[0] = kNul;
   for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
   for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) {
@@ -71,17 +74,21 @@ constexpr ByteTables kTables = makeTables();
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
-// Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test.
-constexpr std::size_t kEndMarkers = 2;
+// Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test,
+// and zero bytes behind them, so that the eight-byte loads of the token scans stay in the buffer.
+constexpr std::size_t kTail = 16;
 
 constexpr int kNoToken = -1;  // the bytes looked at were echoed or skipped
 
+// What the scanner sees before its first read: no data, only the end markers.
+char noDataYet[kTail] = {};
+
 struct Input {
   int fd = STDIN_FILENO;
-  bool ready = false;        // set up on the first call
+  bool ready = false;        // set up by the first read, which the first token asks for
   bool interactive = false;  // a terminal: read up to a newline at a time
   bool ended = false;        // a read returned nothing; no further read is made
-  char* data = nullptr;      // capacity + kEndMarkers bytes
+  char* data = noDataYet;    // capacity + kTail bytes once set up
   std::size_t capacity = 0;
   std::size_t end = 0;  // bytes of input held
   std::size_t tok = 0;  // first byte of the token being matched
@@ -96,10 +103,10 @@ Spares<std::string> spareNames;
 void setUp() {
   in.interactive = ::isatty(in.fd) == 1;
   in.capacity = kInitialCapacity;
-  in.data = static_cast<char*>(std::malloc(in.capacity + kEndMarkers));
+  in.data = static_cast<char*>(std::malloc(in.capacity + kTail));
   if (in.data == nullptr) scannerFailure("out of dynamic memory in yy_create_buffer()");
   in.end = in.tok = 0;
-  in.data[0] = in.data[1] = '\0';
+  std::memset(in.data, 0, kTail);
   in.ended = false;
   in.ready = true;
 }
@@ -140,6 +147,7 @@ std::size_t readBlock(char* to, std::size_t limit) {
 // Keeps the bytes from in.tok on, moved to the front, and reads more behind them.
 // Returns false when input has ended and nothing was added.
 bool fill() {
+  if (!in.ready) setUp();
   if (in.ended) return false;
   std::size_t kept = in.end - in.tok;
   if (in.tok > 0) {
@@ -149,7 +157,7 @@ bool fill() {
   }
   if (in.capacity > kInitialCapacity && in.end < kInitialCapacity / 2) {
     // A long token has been consumed: give its room back rather than keep it for the run.
-    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kEndMarkers));
+    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kTail));
     if (smaller != nullptr) {
       in.data = smaller;
       in.capacity = kInitialCapacity;
@@ -157,7 +165,7 @@ bool fill() {
   }
   if (in.end == in.capacity) {
     std::size_t bigger = in.capacity * 2;
-    auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kEndMarkers));
+    auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kTail));
     if (grown == nullptr) scannerFailure("fatal error - scanner input buffer overflow");
     in.data = grown;
     in.capacity = bigger;
@@ -166,7 +174,7 @@ bool fill() {
   char* to = in.data + in.end;
   std::size_t got = in.interactive ? readLine(to, limit) : readBlock(to, limit);
   in.end += got;
-  in.data[in.end] = in.data[in.end + 1] = '\0';
+  std::memset(in.data + in.end, 0, kTail);
   return got > 0;
 }
 
@@ -194,7 +202,7 @@ void take(std::size_t len) {
   in.tok += len;
 }
 
-void echoByte() {
+[[gnu::noinline]] void echoByte() {
   izlaz.echo(in.data[in.tok]);
   ++in.tok;
 }
@@ -241,8 +249,72 @@ float convertNumber(const char* first, const char* last) {
   return static_cast<float>(negative ? -value : value);
 }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any).
-int scanNumber(std::size_t off) {
+// Word-wide classification: eight bytes at a time, so that where a name or a run of digits
+// ends is found without a branch per byte, which the random lengths of real input mispredict.
+// A word holds bytes p[0..7] with p[0] lowest; each test leaves 0x80 in the bytes it accepts.
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fu;
+
+constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101u * b; }
+
+std::uint64_t loadWord(const unsigned char* p) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(&word, p, sizeof word);
+  else
+    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return word;
+}
+
+// Bytes in [lo, hi] among bytes below 0x80 (`ascii` is the word with its high bits cleared).
+constexpr std::uint64_t inRange(std::uint64_t ascii, std::uint8_t lo, std::uint8_t hi) {
+  std::uint64_t atLeastLo = ascii + everyByte(static_cast<std::uint8_t>(0x80 - lo));
+  std::uint64_t aboveHi = ascii + everyByte(static_cast<std::uint8_t>(0x7f - hi));
+  return atLeastLo & ~aboveHi & kHighBits;
+}
+
+constexpr std::uint64_t digitBytes(std::uint64_t word) {
+  return inRange(word & kLowBits, '0', '9') & ~word;
+}
+
+constexpr std::uint64_t nameTailBytes(std::uint64_t word) {
+  std::uint64_t ascii = word & kLowBits;
+  std::uint64_t underscore = ascii ^ everyByte('_');
+  std::uint64_t isUnderscore = ~(((underscore & kLowBits) + kLowBits) | underscore) & kHighBits;
+  std::uint64_t letters = inRange(ascii | everyByte(0x20), 'a', 'z');
+  return (inRange(ascii, '0', '9') | letters | isUnderscore) & ~word;
+}
+
+// How many of the word's first bytes `accepted` marks, 8 if all.
+int leadingCount(std::uint64_t accepted) {
+  std::uint64_t rejected = ~accepted & kHighBits;
+  return rejected == 0 ? 8 : std::countr_zero(rejected) / 8;
+}
+
+constexpr std::uint64_t kWordPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The value of the first `count` (0 to 7) decimal digits of the word.
+std::uint64_t digitsValue(std::uint64_t word, int count) {
+  std::uint64_t kept = count == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * count);
+  // Digits to 0-9, moved up so that the empty places in front read as leading zeros.
+  std::uint64_t d = ((word ^ everyByte('0')) & kept) << ((64 - 8 * count) & 63);
+  d = ((d & 0x0f0f0f0f0f0f0f0fu) * 2561) >> 8;
+  d = ((d & 0x00ff00ff00ff00ffu) * 6553601) >> 16;
+  return ((d & 0x0000ffff0000ffffu) * 42949672960001u) >> 32;
+}
+
+// The number's value from its digits and the count of them after the point.
+float numberValue(bool negative, std::uint64_t digits, std::size_t scale) {
+  // The digits are below 10^15, exact as a signed integer and as a double. The sign is set as a
+  // bit: the signs of a session's numbers follow no pattern that a branch could learn.
+  double value = static_cast<double>(static_cast<std::int64_t>(digits)) / kExactPowersOfTen[scale];
+  auto bits = std::bit_cast<std::uint64_t>(value) | (std::uint64_t{negative} << 63);
+  return static_cast<float>(std::bit_cast<double>(bits));
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? once the number has run into the end of the data read so far:
+// matching goes on from offset `off` (past a sign, if any) across refills.
+int scanNumberAcrossReads(std::size_t off) {
   if (byteAt(off) == '0')
     ++off;
   else
@@ -260,30 +332,88 @@ int scanNumber(std::size_t off) {
   return BROJ;
 }
 
-int scanMinus() {
+// Adds the decimal digits at `p` to `digits`; returns where they end. Past 19 digits the sum
+// wraps, but such a number is longer than kShortNumber and converted from its text instead.
+const unsigned char* addDigits(const unsigned char* p, std::uint64_t& digits) {
+  while (kTables.digit[*p]) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  return p;
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any). Up to 7
+// digits before the point and 7 after it, the commonest numbers, the digits are read a word at
+// a time; longer numbers are matched byte by byte, and a number that reaches the end of the
+// data read so far is matched again by scanNumberAcrossReads, once per read at most.
+[[gnu::noinline]] int scanNumber(std::size_t off) {
+  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok) + off;
+  const auto* dataEnd = reinterpret_cast<const unsigned char*>(in.data + in.end);
+  std::uint64_t whole = loadWord(first);
+  int wholeDigits = *first == '0' ? 1 : leadingCount(digitBytes(whole));
+  const unsigned char* point = first + wholeDigits;
+  std::uint64_t fraction = loadWord(point + 1);
+  int fractionDigits = *point == '.' ? leadingCount(digitBytes(fraction)) : 0;
+  const unsigned char* p = point + (fractionDigits > 0 ? fractionDigits + 1 : 0);
+  std::uint64_t digits = 0;
+  std::size_t scale = 0;
+  if (wholeDigits < 8 && fractionDigits < 8) {
+    digits = digitsValue(whole, wholeDigits) * kWordPowersOfTen[fractionDigits] +
+             digitsValue(fraction, fractionDigits);
+    scale = static_cast<std::size_t>(fractionDigits);
+  } else {
+    p = *first == '0' ? first + 1 : addDigits(first, digits);
+    if (*p == '.' && kTables.digit[p[1]]) {
+      const unsigned char* fractionStart = p + 1;
+      p = addDigits(fractionStart, digits);
+      scale = static_cast<std::size_t>(p - fractionStart);
+    }
+  }
+  // The byte after the number, or after its point, may not have been read yet.
+  if (p + 1 >= dataEnd && !in.ended) return scanNumberAcrossReads(off);
+  auto length = static_cast<std::size_t>(p - first);
+  const auto* text = reinterpret_cast<const char*>(first);
+  yylval.broj = length <= kShortNumber ? numberValue(off == 1, digits, scale)
+                                       : convertNumber(text - off, text + length);
+  take(off + length);
+  return BROJ;
+}
+
+[[gnu::noinline]] int scanMinus() {
   int next = byteAt(1);
   if (next >= 0 && kTables.digit[next]) return scanNumber(1);
   take(1);
   return '-';
 }
 
-// A letter followed by at least one name character; a letter alone is echoed.
-int scanName() {
-  int next = byteAt(1);
-  if (next < 0 || !kTables.nameTail[next]) {
+// The token families below are kept out of yylex, so that the single-character tokens, the
+// commonest, are returned without saving the registers that the others need.
+
+// The name token of the first `len` bytes, or the letter echoed when it stands alone.
+int nameOrLetter(std::size_t len) {
+  if (len == 1) {
     echoByte();
     return kNoToken;
   }
-  std::size_t off = 2;
-  skipWhile(kTables.nameTail, off);
   yylval.ime = spareNames.take();
-  yylval.ime->assign(in.data + in.tok, off);
-  take(off);
+  yylval.ime->assign(in.data + in.tok, len);
+  take(len);
   return IME;
 }
 
+// A letter followed by at least one name character; a letter alone is echoed.
+[[gnu::noinline]] int scanName() {
+  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok);
+  const unsigned char* p = first + 1;
+  for (int n = 8; n == 8; p += n) n = leadingCount(nameTailBytes(loadWord(p)));
+  auto len = static_cast<std::size_t>(p - first);
+  if (p == reinterpret_cast<const unsigned char*>(in.data + in.end))
+    skipWhile(kTables.nameTail, len);
+  return nameOrLetter(len);
+}
+
 // `first` followed by '=' is the token `code`; `first` alone is echoed.
-int scanPair(int code) {
+[[gnu::noinline]] int scanPair(int code) {
   if (byteAt(1) == '=') {
     take(2);
     return code;
@@ -292,51 +422,55 @@ int scanPair(int code) {
   return kNoToken;
 }
 
-int scanOne() {
-  auto c = static_cast<unsigned char>(in.data[in.tok]);
-  switch (kTables.start[c]) {
-    case kBlank:
-      ++in.tok;
-      return kNoToken;
-    case kSingle:
-      take(1);
-      return c;
-    case kMinus:
-      return scanMinus();
-    case kDigit:
-    case kZero:
-      return scanNumber(0);
-    case kLetter:
-      return scanName();
-    case kColon:
-      return scanPair(DODELA);
-    case kEquals:
-      return scanPair(JEDNAKO);
-    case kBang:
-      return scanPair(RAZL);
-    case kOther:
-      break;
-  }
-  echoByte();
-  return kNoToken;
+// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
+// dispatch on the byte's class.
+unsigned char skipBlanks() {
+  const char* p = in.data + in.tok;
+  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
+  in.tok = static_cast<std::size_t>(p - in.data);
+  return static_cast<unsigned char>(*p);
 }
 
 }  // namespace
 
-// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
-// dispatch on the byte's class.
-void skipBlanks() {
-  const char* p = in.data + in.tok;
-  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
-  in.tok = static_cast<std::size_t>(p - in.data);
-}
-
 int yylex() {
-  if (!in.ready) setUp();
   for (;;) {
-    skipBlanks();
-    if (in.tok == in.end && !fill()) return YYEOF;
-    int token = scanOne();
+    unsigned char c = skipBlanks();
+    int token = kNoToken;
+    switch (kTables.start[c]) {
+      case kSingle:
+        take(1);
+        return c;
+      case kMinus:
+        return scanMinus();
+      case kDigit:
+      case kZero:
+        return scanNumber(0);
+      case kLetter:
+        token = scanName();
+        break;
+      case kColon:
+        token = scanPair(DODELA);
+        break;
+      case kEquals:
+        token = scanPair(JEDNAKO);
+        break;
+      case kBang:
+        token = scanPair(RAZL);
+        break;
+      case kNul:
+        if (in.tok < in.end)
+          echoByte();
+        else if (!fill())
+          return YYEOF;
+        break;
+      case kBlank:  // not reached: skipped above
+        ++in.tok;
+        break;
+      case kOther:
+        echoByte();
+        break;
+    }
     if (token != kNoToken) return token;
   }
 }
@@ -347,7 +481,7 @@ void oslobodiIme(std::string* ime) {
 }
 
 void yyrestart(int fd) {
-  std::free(in.data);
+  if (in.ready) std::free(in.data);
   in = Input{};
   in.fd = fd;
 }

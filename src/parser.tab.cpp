@@ -286,7 +286,6 @@ class ParseStack {
     while (n + 1 < size_ && entries_[size_ - 2 - n].state == state) ++n;
     return n;
   }
-  State topState() const { return entries_[size_ - 1].state; }
   // The entry `back` places below the top: 0 is the top.
   Entry& entry(std::size_t back) { return entries_[size_ - 1 - back]; }
 
@@ -388,12 +387,11 @@ bool compare(const Entry& left, const Entry& right) {
 }
 
 // Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
-// counted from 1, and returns the value of its left-hand side.
-Entry runAction(Rule rule, ParseStack& stack) {
+// counted from 1, and leaves the value of its left-hand side in `at(1)`, the entry that the
+// reduction keeps (rules of length 0 push theirs instead).
+[[gnu::always_inline]] inline void runAction(Rule rule, ParseStack& stack) {
   std::size_t length = kRules[rule].length;
   auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
-  Entry result{kNone, false, YYSTYPE{}};
-  if (length > 0) result = at(1);
   switch (rule) {
     case kPrintStatement:
       at(1).value.polinom->stampajPolinom();
@@ -406,50 +404,57 @@ Entry runAction(Rule rule, ParseStack& stack) {
       printTruth(at(1).value.logicki);
       break;
     case kLiteral:
-      result = at(2);
+      at(1).value = at(2).value;
+      at(1).borrowed = false;
       break;
     case kLookup:
-      result.value.polinom = lookUp(at(1).value.ime);
-      result.borrowed = true;
+      at(1).value.polinom = lookUp(at(1).value.ime);
+      at(1).borrowed = true;
       break;
     case kSum:
-      result.value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
-      result.borrowed = false;
+      at(1).value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
+      at(1).borrowed = false;
       break;
     case kDifference:
-      result.value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
-      result.borrowed = false;
+      at(1).value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
+      at(1).borrowed = false;
       break;
     case kEqual:
-      result.value.logicki = compare(at(1), at(3));
+      at(1).value.logicki = compare(at(1), at(3));
       break;
     case kNotEqual:
-      result.value.logicki = !compare(at(1), at(3));
+      at(1).value.logicki = !compare(at(1), at(3));
       break;
-    case kFirstCoefficient:
-      result.value.polinom = newTemporary();
-      result.value.polinom->dodajkoef(at(1).value.broj);
+    case kFirstCoefficient: {
+      Polinom* list = newTemporary();
+      list->dodajkoef(at(1).value.broj);
+      at(1).value.polinom = list;
+      at(1).borrowed = false;
       break;
+    }
     case kNextCoefficient:
       at(1).value.polinom->dodajkoef(at(3).value.broj);
+      break;
+    case kEmptyList:
+      stack.push(kNone, YYSTYPE{});
       break;
     case kNegate:  // see reduceNegations
     case kNoRule:
     case kAcceptProgram:
     case kAppendStatement:
-    case kEmptyList:
     case kRuleCount:
       break;
   }
-  return result;
 }
 
-// Returns the state entered after the reduction.
-State reduce(Rule rule, ParseStack& stack) {
-  Entry result = runAction(rule, stack);
-  stack.pop(kRules[rule].length);
-  State next = kAutomaton[stack.topState()].go[kRules[rule].lhs];
-  stack.push(next, result.value, result.borrowed);
+// Returns the state entered after the reduction: the entry of the left-hand side replaces
+// those of the right-hand side, and takes the goto of the state beneath it.
+[[gnu::always_inline]] inline State reduce(Rule rule, ParseStack& stack) {
+  runAction(rule, stack);
+  std::size_t length = kRules[rule].length;
+  if (length > 1) stack.pop(length - 1);
+  State next = kAutomaton[stack.entry(1).state].go[kRules[rule].lhs];
+  stack.entry(0).state = next;
   return next;
 }
 
@@ -465,10 +470,35 @@ State reduceNegations(ParseStack& stack) {
     operand.borrowed = false;
     operand.value.polinom->promeniZnak();
   }
-  stack.pop(signs + 1);
-  State next = kAutomaton[stack.topState()].go[kExpr];
-  stack.push(next, operand.value, operand.borrowed);
-  return next;
+  stack.pop(signs);
+  Entry& expr = stack.entry(0);  // where the first sign was
+  expr.value = operand.value;
+  expr.borrowed = operand.borrowed;
+  expr.state = kAutomaton[stack.entry(1).state].go[kExpr];
+  return expr.state;
+}
+
+constexpr std::uint32_t makeAtOnceSet() {
+  std::uint32_t set = 0;
+  for (std::size_t s = 0; s < kStateCount; ++s)
+    if (kAutomaton[s].otherwise == kAtOnce) set |= std::uint32_t{1} << s;
+  return set;
+}
+
+// The states that reduce without a look-ahead, as bits: testing one needs no load, so the
+// branch on it resolves early.
+constexpr std::uint32_t kAtOnceStates = makeAtOnceSet();
+static_assert(kStateCount <= 32);
+
+bool reducesAtOnce(State state) { return ((kAtOnceStates >> state) & 1u) != 0; }
+
+// Makes the reductions that need no look-ahead, from `state` on; returns the state that reads.
+State reduceAtOnce(State state, ParseStack& stack) {
+  while (reducesAtOnce(state)) {
+    Rule rule = kAutomaton[state].rule;
+    state = rule == kNegate ? reduceNegations(stack) : reduce(rule, stack);
+  }
+  return state;
 }
 
 [[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
@@ -483,28 +513,23 @@ void yyerror(const char* poruka) {
 
 int yyparse() {
   ParseStack stack;
-  State state = kStart;  // always the top entry's state
-  stack.push(state, YYSTYPE{});
-  bool haveLookahead = false;
-  Terminal lookahead = kEnd;
+  stack.push(kStart, YYSTYPE{});
+  State state = reduceAtOnce(kStart, stack);
   for (;;) {
-    const StateRow& row = kAutomaton[state];
-    if (row.otherwise != kAtOnce) {
-      if (!haveLookahead) {
-        lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
-        haveLookahead = true;
+    // A state that reads: the look-ahead is read here and kept through default reductions.
+    Terminal lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
+    State next = kAutomaton[state].shift[lookahead];
+    while (next == kNone) {
+      const StateRow& row = kAutomaton[state];
+      if (row.otherwise == kReject) {
+        if (state == kProgram && lookahead == kEnd) return 0;
+        yyerror("syntax error");
       }
-      if (state == kProgram && lookahead == kEnd) return 0;
-      State next = row.shift[lookahead];
-      if (next != kNone) {
-        stack.push(next, yylval);
-        state = next;
-        haveLookahead = false;
-        continue;
-      }
-      if (row.otherwise == kReject) yyerror("syntax error");
+      state = reduceAtOnce(reduce(row.rule, stack), stack);
+      next = kAutomaton[state].shift[lookahead];
     }
-    state = row.rule == kNegate ? reduceNegations(stack) : reduce(row.rule, stack);
+    stack.push(next, yylval);
+    state = reduceAtOnce(next, stack);
   }
 }
 

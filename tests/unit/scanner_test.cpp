@@ -181,6 +181,23 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
   }
 }
 
+// Names are matched several bytes at a time: every length around those steps, ended by each
+// byte that borders the name characters in the byte order, must end the name exactly there.
+TEST(Scanner, NamesEndAtTheFirstOtherByte) {
+  const std::string nameBytes = "azAZ09_mQ5";
+  const std::string borders = std::string("@[`{/:") + '\x7f' + '\x80' + '\xff' + '\xc1';
+  for (std::size_t length = 2; length <= 20; ++length) {
+    for (char border : borders) {
+      std::string name = "a";
+      for (std::size_t i = 1; i < length; ++i)
+        name += nameBytes[(i * 7 + length) % nameBytes.size()];
+      Scan s = scan(name + border + "1");
+      EXPECT_EQ(s.tokens, "IME(" + name + ") BROJ(1) ") << length << " " << int(border);
+      EXPECT_EQ(s.echoed, std::string(1, border));
+    }
+  }
+}
+
 // Tokens of every length around the read block and buffer sizes, at shifting offsets, so that
 // some straddle a refill and some fill the whole buffer.
 TEST(Scanner, LongTokensSurviveRefills) {

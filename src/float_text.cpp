@@ -244,7 +244,7 @@ char* writeScientific(char* out, std::uint64_t text, int significant, int expone
 
 // 0.000ddd for exponents -4 to -1.
 char* writeBelowOne(char* out, std::uint64_t text, int significant, int exponent10) {
-  std::memcpy(out, "0.000000", 8);
+  std::copy_n("0.000000", 8, out);
   char* first = out + 1 - exponent10;
   std::memcpy(first, &text, sizeof text);
   return first + significant;

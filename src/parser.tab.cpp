@@ -14,26 +14,15 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "Polinom.h"
+#include "name_table.h"
 #include "output.h"
 #include "spares.h"
 
-namespace {
-// Names are byte strings; hashed, since nothing ever lists the variables in order.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>()(name);
-  }
-};
-}  // namespace
-
 // Every variable by name. Each owns its polynomial; an expression may borrow it only until
 // the end of its statement.
-std::unordered_map<std::string, Polinom, NameHash, std::equal_to<>> promenljive;
+NameTable promenljive;
 
 namespace {
 
@@ -339,28 +328,22 @@ Polinom* ownedValue(const Entry& e) {
 }
 
 void assign(std::string* name, const Entry& value) {
-  const Polinom& assigned = *value.value.polinom;
-  auto found = promenljive.find(*name);
-  // Two emplace calls, not one with ?: : the conditional of a const and a movable operand is
-  // a const copy, so the temporary would be copied, never moved.
-  if (found == promenljive.end() && value.borrowed)
-    found = promenljive.emplace(std::move(*name), assigned).first;
-  else if (found == promenljive.end())
-    found = promenljive.emplace(std::move(*name), std::move(*value.value.polinom)).first;
-  else if (value.borrowed || assigned.koef().size() <= kCopiedIntoVariable)
-    found->second = assigned;
+  Polinom& assigned = *value.value.polinom;
+  auto [variable, added] = promenljive.findOrAdd(std::move(*name));
+  if (value.borrowed || (!added && assigned.koef().size() <= kCopiedIntoVariable))
+    *variable = assigned;
   else
-    found->second = std::move(*value.value.polinom);
-  found->second.stampajPolinom();
+    *variable = std::move(assigned);
+  variable->stampajPolinom();
   oslobodiIme(name);
   drop(value);
 }
 
 Polinom* lookUp(std::string* name) {
-  auto found = promenljive.find(*name);
-  if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
+  Polinom* found = promenljive.find(*name);
+  if (found == nullptr) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(name);
-  return &found->second;
+  return found;
 }
 
 // A sum or difference, built in the operand that `fromRight` picks (a copy of it if borrowed).

@@ -184,14 +184,20 @@ std::uint32_t roundScaledWide(std::uint32_t magnitude, int q) {
   return digits;
 }
 
-SixDigits roundToSixDigits(std::uint32_t magnitude) {
-  int exponent10 = decimalExponent(magnitude);
+// Rounded digits of a value of floor(log10) exponent10: rounding up past 999999 moves to the
+// next decade.
+SixDigits carryOver(std::uint32_t digits, int exponent10) {
+  if (digits == kSixDigitLimit) return {kSixDigitStart, exponent10 + 1};
+  return {digits, exponent10};
+}
+
+// The value rounded to six digits, exponent10 being its floor(log10).
+SixDigits roundToSixDigits(std::uint32_t magnitude, int exponent10) {
   int q = 5 - exponent10;
   // Fixed notation (exponents -4 to 5) is all within the exact range.
   std::uint32_t digits = q >= 0 && q <= kMaxExactScale ? roundScaledExactly(magnitude, q)
                                                        : roundScaledWide(magnitude, q);
-  if (digits == kSixDigitLimit) return {kSixDigitStart, exponent10 + 1};
-  return {digits, exponent10};
+  return carryOver(digits, exponent10);
 }
 
 // The two characters of a number below 100.
@@ -250,15 +256,32 @@ char* writeBelowOne(char* out, std::uint64_t text, int significant, int exponent
   return first + significant;
 }
 
+// The six digits as text, and how many of them are left once trailing zeros are dropped.
+struct DigitText {
+  std::uint64_t text;
+  int significant;
+};
+
+DigitText toText(std::uint32_t digits) {
+  std::uint64_t values = sixDigitValues(digits);
+  return {values | kDigitZeros, countSignificantDigits(values)};
+}
+
 char* writeFinite(char* out, std::uint32_t magnitude) {
-  SixDigits value = roundToSixDigits(magnitude);
-  std::uint64_t values = sixDigitValues(value.digits);
-  int significant = countSignificantDigits(values);
-  std::uint64_t text = values | kDigitZeros;
+  SixDigits value = roundToSixDigits(magnitude, decimalExponent(magnitude));
+  DigitText digits = toText(value.digits);
   if (value.exponent < -4 || value.exponent >= 6)
-    return writeScientific(out, text, significant, value.exponent);
-  if (value.exponent >= 0) return writePointed(out, text, significant, value.exponent + 1);
-  return writeBelowOne(out, text, significant, value.exponent);
+    return writeScientific(out, digits.text, digits.significant, value.exponent);
+  if (value.exponent >= 0)
+    return writePointed(out, digits.text, digits.significant, value.exponent + 1);
+  return writeBelowOne(out, digits.text, digits.significant, value.exponent);
+}
+
+// A value in [1, 1000) of a known floor(log10): fixed notation even once rounded up.
+char* writeAboveOne(char* out, std::uint32_t magnitude, int exponent10) {
+  SixDigits value = carryOver(roundScaledExactly(magnitude, 5 - exponent10), exponent10);
+  DigitText digits = toText(value.digits);
+  return writePointed(out, digits.text, digits.significant, value.exponent + 1);
 }
 
 // The text of each integer below 1000 in the low bytes, its length in the top one.
@@ -276,13 +299,6 @@ constexpr std::array<std::uint32_t, 1000> makeSmallIntegerTexts() {
 
 constexpr std::array<std::uint32_t, 1000> kSmallIntegerTexts = makeSmallIntegerTexts();
 
-// Integers below 1000, the most common coefficients, straight from their table.
-char* writeSmallInteger(char* out, std::uint32_t below1000) {
-  std::uint32_t entry = kSmallIntegerTexts[below1000];
-  std::memcpy(out, &entry, sizeof entry);
-  return out + (entry >> 24);
-}
-
 }  // namespace
 
 char* writeFloatG6(char* out, float k) {
@@ -292,9 +308,16 @@ char* writeFloatG6(char* out, float k) {
   std::uint32_t magnitude = bits & 0x7fffffffu;
   auto value = std::bit_cast<float>(magnitude);
   if (value < 1000) {
+    // Integers below 1000, the most common coefficients, straight from the table; above 1,
+    // the length of the integer part is the decimal exponent.
     auto whole = static_cast<std::int32_t>(value);
-    if (static_cast<float>(whole) == value)
-      return writeSmallInteger(out, static_cast<std::uint32_t>(whole));
+    std::uint32_t entry = kSmallIntegerTexts[static_cast<std::size_t>(whole)];
+    std::uint32_t length = entry >> 24;
+    if (static_cast<float>(whole) == value) {
+      std::memcpy(out, &entry, sizeof entry);
+      return out + length;
+    }
+    if (whole > 0) return writeAboveOne(out, magnitude, static_cast<int>(length) - 1);
   }
   if (magnitude >= 0x7f800000u) {
     std::copy_n(magnitude > 0x7f800000u ? "nan" : "inf", 3, out);

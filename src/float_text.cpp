@@ -289,9 +289,7 @@ constexpr std::array<std::uint32_t, 1000> makeSmallIntegerTexts() {
   std::array<std::uint32_t, 1000> texts{};
   for (std::uint32_t i = 0; i < 1000; ++i) {
     std::uint32_t length = i < 10 ? 1 : i < 100 ? 2 : 3;
-    std::uint32_t text = 0;
-    for (std::uint32_t rest = i, at = length; at-- > 0; rest /= 10)
-      text |= ('0' + rest % 10) << (8 * at);
+    std::uint32_t text = (kDigitTriples[i] | 0x303030u) >> (8 * (3 - length));
     texts[i] = text | length << 24;
   }
   return texts;

@@ -101,8 +101,9 @@ constexpr std::uint32_t kOneBits = std::bit_cast<std::uint32_t>(1.0f);
 // The coefficient of a power above 0: '+' before a positive number, no number for exactly 1.
 char* writeHigherCoefficient(char* p, float k) {
   auto bits = std::bit_cast<std::uint32_t>(k);
+  // Added rather than branched on: the signs of coefficients follow no pattern to predict.
   *p = '+';
-  p += isPositive(bits) ? 1 : 0;
+  p += static_cast<std::size_t>(isPositive(bits));
   return bits != kOneBits ? writeFloatG6(p, k) : p;
 }
 

@@ -32,6 +32,7 @@ bool Output::finishWrite(ssize_t n) {
       left -= static_cast<std::size_t>(n);
       if (left == 0) return true;
     } else if (n < 0 && errno == EINTR) {
+      // Interrupted before it wrote anything: write again.
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking descriptor inherited from the caller: wait until it takes more.
       pollfd want{fd_, POLLOUT, 0};

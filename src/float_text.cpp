@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -74,7 +76,11 @@ constexpr std::uint32_t kPowersOfFive[] = {1,     5,     25,     125,     625,  
                                            15625, 78125, 390625, 1953125, 9765625};
 constexpr int kMaxPowerOfFive = 10;
 
-constexpr std::uint32_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
+// 10^q for q in [0, 12]: a 24-bit significand times 5^q stays below 2^53 for these, so a float
+// times one of them is exact in double.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                        1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+constexpr int kMaxExactScale = 12;
 
 constexpr std::array<char, 200> makeDigitPairs() {
   std::array<char, 200> pairs{};
@@ -90,6 +96,12 @@ constexpr std::array<char, 200> kDigitPairs = makeDigitPairs();
 constexpr std::uint32_t kSixDigitLimit = 1000000;
 constexpr std::uint32_t kSixDigitStart = 100000;
 
+// The digits are assembled in a 64-bit word and stored with one memcpy, first digit first.
+static_assert(std::endian::native == std::endian::little);
+// The exact scaling relies on double arithmetic done in double, rounded to nearest with ties
+// to even (the default mode, which the program never changes).
+static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0);
+
 // A finite non-zero magnitude as digits * 10^(exponent - 5), digits in [100000, 999999].
 struct SixDigits {
   std::uint32_t digits;
@@ -97,7 +109,37 @@ struct SixDigits {
 };
 
 // floor(log10(2^exponent2)), exact for |exponent2| < 1700.
-int floorLog10OfPowerOfTwo(int exponent2) { return (exponent2 * 1262611) >> 22; }
+constexpr int floorLog10OfPowerOfTwo(int exponent2) { return (exponent2 * 1262611) >> 22; }
+
+// For an exponent field of a normal float: floor(log10) of the smallest value with that field,
+// and the bits of the smallest float in the next decade (a binade spans less than a decade).
+struct Decade {
+  std::uint32_t nextStart;
+  int exponent10;
+};
+
+constexpr std::array<Decade, 255> makeDecades() {
+  std::array<Decade, 255> decades{};
+  for (int field = 1; field < 255; ++field) {
+    int exponent10 = floorLog10OfPowerOfTwo(field - 127);
+    decades[static_cast<std::size_t>(field)] = {
+        kPowerOfTenFloors[static_cast<std::size_t>(exponent10 + 1 - kMinFloorPower)], exponent10};
+  }
+  return decades;
+}
+
+constexpr std::array<Decade, 255> kDecades = makeDecades();
+
+// floor(log10) of a finite non-zero magnitude; the lowest subnormal bit is worth 2^-149.
+int decimalExponent(std::uint32_t magnitude) {
+  std::uint32_t field = magnitude >> 23;
+  if (field != 0) {
+    const Decade& decade = kDecades[field];
+    return magnitude >= decade.nextStart ? decade.exponent10 + 1 : decade.exponent10;
+  }
+  int estimate = floorLog10OfPowerOfTwo(static_cast<int>(std::bit_width(magnitude)) - 1 - 149);
+  return magnitude >= kPowerOfTenFloors[estimate + 1 - kMinFloorPower] ? estimate + 1 : estimate;
+}
 
 // Whether significand * 2^exponent2 * 10^q lies exactly halfway between two integers.
 bool isHalfway(std::uint32_t significand, int exponent2, int q) {
@@ -106,7 +148,15 @@ bool isHalfway(std::uint32_t significand, int exponent2, int q) {
   return -q <= kMaxPowerOfFive && significand % kPowersOfFive[-q] == 0;
 }
 
-SixDigits roundToSixDigits(std::uint32_t magnitude) {
+// The value times 10^q, q in [0, kMaxExactScale], rounded to an integer: the product is exact,
+// and adding 2^52 rounds it with ties to even and leaves the integer in the low bits.
+std::uint32_t roundScaledExactly(std::uint32_t magnitude, int q) {
+  double scaled = static_cast<double>(std::bit_cast<float>(magnitude)) * kExactPowersOfTen[q];
+  return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(scaled + 0x1p52));
+}
+
+// The value times 10^q rounded to an integer, for any q, through the 64-bit powers.
+std::uint32_t roundScaledWide(std::uint32_t magnitude, int q) {
   std::uint32_t field = magnitude >> 23;
   std::uint32_t significand = magnitude & 0x7fffffu;
   int exponent2 = -149;
@@ -118,15 +168,6 @@ SixDigits roundToSixDigits(std::uint32_t magnitude) {
   int shift = std::countl_zero(significand) - 8;
   significand <<= shift;
   exponent2 -= shift;
-
-  int estimate = floorLog10OfPowerOfTwo(exponent2 + 23);
-  int exponent10 =
-      magnitude >= kPowerOfTenFloors[estimate + 1 - kMinFloorPower] ? estimate + 1 : estimate;
-
-  int q = 5 - exponent10;
-  // Integers below 10^6 need neither scaling nor rounding.
-  if (exponent10 < 6 && std::countr_zero(significand) + exponent2 >= 0)
-    return {(significand >> -exponent2) * kSmallPowersOfTen[q], exponent10};
 
   // The value times 10^q lies in [10^5, 10^6). The significand times the 64-bit power is below
   // 2^88: it is formed from two 32-bit halves and kept from bit 32 up.
@@ -140,38 +181,66 @@ SixDigits roundToSixDigits(std::uint32_t magnitude) {
 
   std::uint32_t digits = (halves + 1) >> 1;
   if (isHalfway(significand, exponent2, q)) digits &= ~1u;
-  if (digits == kSixDigitLimit) {
-    digits = kSixDigitStart;
-    ++exponent10;
-  }
+  return digits;
+}
+
+// Rounded digits of a value of floor(log10) exponent10: rounding up past 999999 moves to the
+// next decade.
+SixDigits carryOver(std::uint32_t digits, int exponent10) {
+  if (digits == kSixDigitLimit) return {kSixDigitStart, exponent10 + 1};
   return {digits, exponent10};
+}
+
+// The value rounded to six digits, exponent10 being its floor(log10).
+SixDigits roundToSixDigits(std::uint32_t magnitude, int exponent10) {
+  int q = 5 - exponent10;
+  // Fixed notation (exponents -4 to 5) is all within the exact range.
+  std::uint32_t digits = q >= 0 && q <= kMaxExactScale ? roundScaledExactly(magnitude, q)
+                                                       : roundScaledWide(magnitude, q);
+  return carryOver(digits, exponent10);
 }
 
 // The two characters of a number below 100.
 const char* digitPair(std::size_t below100) { return &kDigitPairs[2 * below100]; }
 
-void writeSixDigits(char* text, std::uint32_t digits) {
-  std::uint32_t rest = digits % 10000;
-  std::memcpy(text, digitPair(digits / 10000), 2);
-  std::memcpy(text + 2, digitPair(rest / 100), 2);
-  std::memcpy(text + 4, digitPair(rest % 100), 2);
+// The three digits of each number below 1000 as values, one per byte from the lowest.
+constexpr std::array<std::uint32_t, 1000> makeDigitTriples() {
+  std::array<std::uint32_t, 1000> triples{};
+  for (std::uint32_t i = 0; i < 1000; ++i)
+    triples[i] = i / 100 | (i / 10 % 10) << 8 | (i % 10) << 16;
+  return triples;
 }
 
-// Branches rather than selects: within one polynomial the count tends to repeat, and a
-// predicted count lets the next coefficient's text start before this one is done.
-int countSignificantDigits(std::uint32_t digits) {
-  if (digits % 10 != 0) return 6;
-  if (digits % 10000 == 0) return digits % 100000 == 0 ? 1 : 2;
-  if (digits % 100 != 0) return 5;
-  return digits % 1000 == 0 ? 3 : 4;
+constexpr std::array<std::uint32_t, 1000> kDigitTriples = makeDigitTriples();
+
+// The six digits of a number in [100000, 999999], one per byte from the lowest: byte i holds
+// the value of digit i, the top two bytes are zero.
+std::uint64_t sixDigitValues(std::uint32_t digits) {
+  std::uint32_t head = digits / 1000;
+  std::uint32_t tail = digits % 1000;
+  return kDigitTriples[head] | std::uint64_t{kDigitTriples[tail]} << 24;
+}
+
+// Digits up to the last non-zero one: the zero top bytes and the trailing zero digits lead.
+int countSignificantDigits(std::uint64_t values) {
+  return 8 - static_cast<int>(static_cast<unsigned>(std::countl_zero(values)) / 8);
+}
+
+constexpr std::uint64_t kDigitZeros = 0x0000303030303030u;
+
+// The digits with the point after integerDigits (1 to 6) of them, cut after the last
+// significant one, without the point when nothing follows it.
+char* writePointed(char* out, std::uint64_t text, int significant, int integerDigits) {
+  std::uint64_t fraction = text >> (8 * integerDigits);
+  std::memcpy(out, &text, sizeof text);
+  out[integerDigits] = '.';
+  std::memcpy(out + integerDigits + 1, &fraction, sizeof fraction);
+  return significant > integerDigits ? out + significant + 1 : out + integerDigits;
 }
 
 // d.ddddde+XX, the fraction cut after the last non-zero digit.
-char* writeScientific(char* out, const char* text, int significant, int exponent10) {
-  out[0] = text[0];
-  out[1] = '.';
-  std::memcpy(out + 2, text + 1, 8);
-  char* p = significant > 1 ? out + 1 + significant : out + 1;
+char* writeScientific(char* out, std::uint64_t text, int significant, int exponent10) {
+  char* p = writePointed(out, text, significant, 1);
   p[0] = 'e';
   p[1] = exponent10 < 0 ? '-' : '+';
   auto magnitude = static_cast<std::size_t>(exponent10 < 0 ? -exponent10 : exponent10);
@@ -179,47 +248,78 @@ char* writeScientific(char* out, const char* text, int significant, int exponent
   return p + 4;
 }
 
-// ddd.ddd for exponents 0 to 5: the point after exponent10 + 1 digits, or none.
-char* writeWithIntegerPart(char* out, const char* text, int significant, int exponent10) {
-  int integerDigits = exponent10 + 1;
-  std::memcpy(out, text, 8);
-  out[integerDigits] = '.';
-  std::memcpy(out + integerDigits + 1, text + integerDigits, 8);
-  return significant > integerDigits ? out + significant + 1 : out + integerDigits;
-}
-
 // 0.000ddd for exponents -4 to -1.
-char* writeBelowOne(char* out, const char* text, int significant, int exponent10) {
-  std::copy_n("0.0000", 6, out);
+char* writeBelowOne(char* out, std::uint64_t text, int significant, int exponent10) {
+  std::copy_n("0.000000", 8, out);
   char* first = out + 1 - exponent10;
-  std::memcpy(first, text, 8);
+  std::memcpy(first, &text, sizeof text);
   return first + significant;
 }
 
-char* writeFinite(char* out, std::uint32_t magnitude) {
-  SixDigits value = roundToSixDigits(magnitude);
-  char text[16] = {};
-  writeSixDigits(text, value.digits);
-  int significant = countSignificantDigits(value.digits);
-  if (value.exponent < -4 || value.exponent >= 6)
-    return writeScientific(out, text, significant, value.exponent);
-  if (value.exponent >= 0) return writeWithIntegerPart(out, text, significant, value.exponent);
-  return writeBelowOne(out, text, significant, value.exponent);
+// The six digits as text, and how many of them are left once trailing zeros are dropped.
+struct DigitText {
+  std::uint64_t text;
+  int significant;
+};
+
+DigitText toText(std::uint32_t digits) {
+  std::uint64_t values = sixDigitValues(digits);
+  return {values | kDigitZeros, countSignificantDigits(values)};
 }
+
+char* writeFinite(char* out, std::uint32_t magnitude) {
+  SixDigits value = roundToSixDigits(magnitude, decimalExponent(magnitude));
+  DigitText digits = toText(value.digits);
+  if (value.exponent < -4 || value.exponent >= 6)
+    return writeScientific(out, digits.text, digits.significant, value.exponent);
+  if (value.exponent >= 0)
+    return writePointed(out, digits.text, digits.significant, value.exponent + 1);
+  return writeBelowOne(out, digits.text, digits.significant, value.exponent);
+}
+
+// A value in [1, 1000) of a known floor(log10): fixed notation even once rounded up.
+char* writeAboveOne(char* out, std::uint32_t magnitude, int exponent10) {
+  SixDigits value = carryOver(roundScaledExactly(magnitude, 5 - exponent10), exponent10);
+  DigitText digits = toText(value.digits);
+  return writePointed(out, digits.text, digits.significant, value.exponent + 1);
+}
+
+// The text of each integer below 1000 in the low bytes, its length in the top one.
+constexpr std::array<std::uint32_t, 1000> makeSmallIntegerTexts() {
+  std::array<std::uint32_t, 1000> texts{};
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    std::uint32_t length = i < 10 ? 1 : i < 100 ? 2 : 3;
+    std::uint32_t text = (kDigitTriples[i] | 0x303030u) >> (8 * (3 - length));
+    texts[i] = text | length << 24;
+  }
+  return texts;
+}
+
+constexpr std::array<std::uint32_t, 1000> kSmallIntegerTexts = makeSmallIntegerTexts();
 
 }  // namespace
 
 char* writeFloatG6(char* out, float k) {
   auto bits = std::bit_cast<std::uint32_t>(k);
-  if ((bits >> 31) != 0) *out++ = '-';
+  *out = '-';
+  out += bits >> 31;
   std::uint32_t magnitude = bits & 0x7fffffffu;
+  auto value = std::bit_cast<float>(magnitude);
+  if (value < 1000) {
+    // Integers below 1000, the most common coefficients, straight from the table; above 1,
+    // the length of the integer part is the decimal exponent.
+    auto whole = static_cast<std::int32_t>(value);
+    std::uint32_t entry = kSmallIntegerTexts[static_cast<std::size_t>(whole)];
+    std::uint32_t length = entry >> 24;
+    if (static_cast<float>(whole) == value) {
+      std::memcpy(out, &entry, sizeof entry);
+      return out + length;
+    }
+    if (whole > 0) return writeAboveOne(out, magnitude, static_cast<int>(length) - 1);
+  }
   if (magnitude >= 0x7f800000u) {
     std::copy_n(magnitude > 0x7f800000u ? "nan" : "inf", 3, out);
     return out + 3;
-  }
-  if (magnitude == 0) {
-    *out = '0';
-    return out + 1;
   }
   return writeFinite(out, magnitude);
 }

@@ -16,15 +16,16 @@ Output izlaz(STDOUT_FILENO);
 
 namespace {
 
-// Writes all of [p, p + n); false, with errno set, when the descriptor takes no more.
-bool writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t written = ::write(fd, p, n);
+// The rest of writeAll after a first write returned `written`: a short write, an interruption
+// or a failure, which are rare.
+[[gnu::cold]] bool finishWrite(int fd, const char* p, std::size_t n, ssize_t written) {
+  for (;;) {
     if (written > 0) {
       p += written;
       n -= static_cast<std::size_t>(written);
+      if (n == 0) return true;
     } else if (written < 0 && errno == EINTR) {
-      continue;
+      // Interrupted before it wrote anything: write again.
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking descriptor inherited from the caller: wait until it takes more.
       pollfd want{fd, POLLOUT, 0};
@@ -32,8 +33,16 @@ bool writeAll(int fd, const char* p, std::size_t n) {
     } else {
       return false;
     }
+    written = ::write(fd, p, n);
   }
-  return true;
+}
+
+// Writes all of [p, p + n); false, with errno set, when the descriptor takes no more.
+bool writeAll(int fd, const char* p, std::size_t n) {
+  if (n == 0) return true;
+  // Nearly always one write takes it all: that case stays clear of the loop.
+  ssize_t written = ::write(fd, p, n);
+  return written == static_cast<ssize_t>(n) || finishWrite(fd, p, n, written);
 }
 
 [[noreturn]] void exitWithErrorLine(const char* message) {
@@ -216,7 +225,7 @@ BackgroundWriter backgroundWriter;
 
 }  // namespace
 
-void Output::put(const char* text, std::size_t n) {
+void Output::putInPieces(const char* text, std::size_t n) {
   while (n > 0) {
     if (len_ == kCapacity) flushOwn();
     std::size_t chunk = kCapacity - len_ < n ? kCapacity - len_ : n;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 class Output {
  public:
@@ -18,7 +19,14 @@ class Output {
     if (len_ == kCapacity) flushOwn();
     buf_[len_++] = c;
   }
-  void put(const char* text, std::size_t n);
+  void put(const char* text, std::size_t n) {
+    if (n <= kCapacity - len_) {
+      std::memcpy(buf_ + len_, text, n);
+      len_ += n;
+      return;
+    }
+    putInPieces(text, n);
+  }
 
   // Room for n <= kCapacity contiguous bytes of own text; commit() says how many were used.
   char* room(std::size_t n) {
@@ -26,6 +34,8 @@ class Output {
     return buf_ + len_;
   }
   void commit(const char* end) { len_ = static_cast<std::size_t>(end - buf_); }
+  // The bytes that room() can give without a flush.
+  std::size_t spare() const { return kCapacity - len_; }
 
   // Ends a line of own text and writes everything pending with one write.
   void endLine() {
@@ -56,6 +66,7 @@ class Output {
   }
 
  private:
+  void putInPieces(const char* text, std::size_t n);
   void flushOwn() { handOver(false); }
   // Writes the pending bytes, or hands them to the writing thread; `quiet`: a failure to
   // write them is ignored.

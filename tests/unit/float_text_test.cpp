@@ -130,6 +130,18 @@ TEST(FloatG6, MatchesPrintfNearSampledMidpointsOfEveryDecade) {
   expectNoMismatch(comparison);
 }
 
+// Integers below 1000 are written from a table; 1000 and the values between the integers are
+// not, and the negative ones share the table.
+TEST(FloatG6, MatchesPrintfOnSmallIntegersAndBetweenThem) {
+  PrintfComparison comparison;
+  for (int i = 0; i <= 1024; ++i) {
+    checkNeighbours(comparison, static_cast<float>(i), 2);
+    comparison.check(static_cast<float>(i) + 0.5f);
+    comparison.check(-static_cast<float>(i));
+  }
+  expectNoMismatch(comparison);
+}
+
 TEST(FloatG6, MatchesPrintfOnSubnormals) {
   PrintfComparison comparison;
   for (std::uint32_t bits = 1; bits < 0x10000u; ++bits) comparison.check(bits);

@@ -86,6 +86,20 @@ TEST(Polinom, LongTextIsWrittenAsTheBufferFills) {
   EXPECT_EQ(text(make(many)), expected);
 }
 
+// Past x^99 the power text is carried from term to term, zero terms included, and taken up
+// again where each run of terms that fit the buffer starts.
+TEST(Polinom, PowersPastTheTableCountZeroTermsToo) {
+  std::vector<float> k(12000);
+  std::string expected;
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    k[i] = i % 3 == 0 ? 0.0f : i % 3 == 1 ? 1.0f : -2.5f;
+    if (k[i] == 0) continue;
+    expected += k[i] == 1 ? "+" : "-2.5";
+    expected += i > 1 ? "x^" + std::to_string(i) : "x";
+  }
+  EXPECT_EQ(text(make(k)), expected);
+}
+
 struct ArithmeticCase {
   std::vector<float> left;
   char op;  // '+', '-' or 'n' (negation of left)

@@ -152,11 +152,15 @@ class BackgroundWriter {
 
   // Waits until the thread has written up to `need`; once it has to wait at all, it waits
   // for `slack` more, so that the two threads wake each other rarely.
+  // The count is read again only when the last one read falls short, so that the thread's
+  // count of what it wrote is not fetched by the calculator's core after every line.
   void waitUntilWritten(std::uint64_t need, std::uint64_t slack) {
-    if (written_.load() >= need) return;
+    if (writtenSeen_ >= need) return;
+    writtenSeen_ = written_.load();
+    if (writtenSeen_ >= need) return;
     std::uint64_t target = std::min(need + slack, next_);
     calculatorNeeds_.store(target);
-    for (std::uint64_t w = written_.load(); w < target; w = written_.load()) written_.wait(w);
+    while ((writtenSeen_ = written_.load()) < target) written_.wait(writtenSeen_);
     calculatorNeeds_.store(0);
   }
 
@@ -171,9 +175,19 @@ class BackgroundWriter {
     }
   }
 
+  // After each record the calculator's need is read without a fence, as a fence per line
+  // costs more than the write; a need that this misses is seen after the next record, or
+  // here, with the fence, once the thread has caught up.
+  void wakeCalculatorIfDone(std::uint64_t writtenTo, std::memory_order order) {
+    std::uint64_t needs = calculatorNeeds_.load(order);
+    if (needs != 0 && writtenTo >= needs) written_.notify_one();
+  }
+
   // Returns the new end of the published records. The next line tends to come soon, and a
   // thread that watches for it can be handed it without a wake-up; after kWaking it sleeps.
   std::uint64_t waitForRecords(std::uint64_t at) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    wakeCalculatorIfDone(at, std::memory_order_seq_cst);
     for (Clock::time_point giveUp = Clock::now() + kWaking; Clock::now() < giveUp;)
       if (std::uint64_t end = produced_.load(); end != at) return end;
     writerAsleep_.store(true);
@@ -200,24 +214,31 @@ class BackgroundWriter {
       next = at + kRingBytes - at % kRingBytes;
     } else {
       const char* bytes = ring_ + at % kRingBytes + kHeaderBytes;
-      if (!writeAll(fd_, bytes, h.length) && h.quiet == 0) failedToWrite();
       next = at + kHeaderBytes + roundUp(h.length);
+      // The next header was written on the calculator's core: fetching it overlaps this write.
+      __builtin_prefetch(ring_ + next % kRingBytes);
+      if (!writeAll(fd_, bytes, h.length) && h.quiet == 0) failedToWrite();
     }
-    written_.store(next);
-    std::uint64_t needs = calculatorNeeds_.load();
-    if (needs != 0 && next >= needs) written_.notify_one();
+    written_.store(next, std::memory_order_release);
+    wakeCalculatorIfDone(next, std::memory_order_acquire);
     return next;
   }
 
-  int fd_ = -1;
+  // Grouped by who writes them, each group on cache lines of its own, so that neither thread
+  // fetches a line from the other's core more often than the records themselves require.
+  alignas(64) int fd_ = -1;  // set before the thread is handed anything
   bool started_ = false;
-  std::uint64_t next_ = 0;  // the calculator's: where the next record starts
+  // The calculator's own.
+  alignas(64) std::uint64_t next_ = 0;  // where the next record starts
+  std::uint64_t writtenSeen_ = 0;       // the last reading of written_
   Clock::time_point lastOwnWrite_{};
   int quickLines_ = 0;
+  // Written by the calculator, read by the thread.
   alignas(64) std::atomic<std::uint64_t> produced_{0};
-  std::atomic<bool> writerAsleep_{false};
-  alignas(64) std::atomic<std::uint64_t> written_{0};
   std::atomic<std::uint64_t> calculatorNeeds_{0};  // 0: not waiting
+  // Written by the thread, read by the calculator.
+  alignas(64) std::atomic<std::uint64_t> written_{0};
+  std::atomic<bool> writerAsleep_{false};
   alignas(64) char ring_[kRingBytes];
 };
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,17 @@
 Output izlaz(STDOUT_FILENO);
 
 namespace {
+
+// One write(2). The writing thread is never cancelled, yet the C library's write() marks
+// every call in a process with threads as a cancellation point, at the cost of two atomic
+// operations per line; where the system call can be made directly, it is.
+ssize_t writeOnce(int fd, const char* p, std::size_t n) {
+#ifdef SYS_write
+  return ::syscall(SYS_write, fd, p, n);
+#else
+  return ::write(fd, p, n);
+#endif
+}
 
 // The rest of writeAll after a first write returned `written`: a short write, an interruption
 // or a failure, which are rare.
@@ -33,7 +45,7 @@ namespace {
     } else {
       return false;
     }
-    written = ::write(fd, p, n);
+    written = writeOnce(fd, p, n);
   }
 }
 
@@ -41,7 +53,7 @@ namespace {
 bool writeAll(int fd, const char* p, std::size_t n) {
   if (n == 0) return true;
   // Nearly always one write takes it all: that case stays clear of the loop.
-  ssize_t written = ::write(fd, p, n);
+  ssize_t written = writeOnce(fd, p, n);
   return written == static_cast<ssize_t>(n) || finishWrite(fd, p, n, written);
 }
 
@@ -233,9 +245,9 @@ class BackgroundWriter {
   std::uint64_t writtenSeen_ = 0;       // the last reading of written_
   Clock::time_point lastOwnWrite_{};
   int quickLines_ = 0;
-  // Written by the calculator, read by the thread.
+  // Written by the calculator, read by the thread: after every line, and rarely.
   alignas(64) std::atomic<std::uint64_t> produced_{0};
-  std::atomic<std::uint64_t> calculatorNeeds_{0};  // 0: not waiting
+  alignas(64) std::atomic<std::uint64_t> calculatorNeeds_{0};  // 0: not waiting
   // Written by the thread, read by the calculator.
   alignas(64) std::atomic<std::uint64_t> written_{0};
   std::atomic<bool> writerAsleep_{false};

@@ -207,6 +207,17 @@ void take(std::size_t len) {
   ++in.tok;
 }
 
+// Bytes that start no token often come in runs (punctuation, the bytes of a UTF-8 letter):
+// a run is echoed at once. The end marker, a NUL, is of another class and ends it.
+[[gnu::noinline]] void echoStrayRun() {
+  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok);
+  const unsigned char* p = first + 1;
+  while (kTables.start[*p] == kOther) ++p;
+  auto n = static_cast<std::size_t>(p - first);
+  izlaz.echo(in.data + in.tok, n);
+  in.tok += n;
+}
+
 // Exact powers of ten: every double up to 1e22 is, so dividing by one rounds only once.
 constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -469,7 +480,7 @@ int yylex() {
         ++in.tok;
         break;
       case kOther:
-        echoByte();
+        echoStrayRun();
         break;
     }
     if (token != kNoToken) return token;

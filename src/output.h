@@ -48,6 +48,14 @@ class Output {
     if (len_ == kCapacity) handOver(true);
     buf_[len_++] = c;
   }
+  void echo(const char* bytes, std::size_t n) {
+    if (n <= kCapacity - len_) {
+      std::memcpy(buf_ + len_, bytes, n);
+      len_ += n;
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) echo(bytes[i]);
+  }
 
   // Writes what is pending, ignoring failure, and waits until everything handed over so far
   // has been written: the end of a run.

@@ -93,6 +93,9 @@ class BackgroundWriter {
     pthread_t thread;
     bool started = pthread_create(&thread, &attributes, &BackgroundWriter::run, this) == 0;
     pthread_attr_destroy(&attributes);
+    // Until the thread runs, the process is in the middle of making it; a run that ended then
+    // (an input without a line) would leave the thread's set-up unfinished at exit.
+    while (started && !running_.load()) running_.wait(false);
     started_ = started;
     return started;
   }
@@ -179,6 +182,8 @@ class BackgroundWriter {
   static void* run(void* self) { static_cast<BackgroundWriter*>(self)->writeRecords(); }
 
   [[noreturn]] void writeRecords() {
+    running_.store(true);
+    running_.notify_one();
     std::uint64_t at = 0;
     for (;;) {
       std::uint64_t end = produced_.load();
@@ -251,6 +256,7 @@ class BackgroundWriter {
   // Written by the thread, read by the calculator.
   alignas(64) std::atomic<std::uint64_t> written_{0};
   std::atomic<bool> writerAsleep_{false};
+  std::atomic<bool> running_{false};
   alignas(64) char ring_[kRingBytes];
 };
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -82,9 +83,15 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 // order and publishes how far it has come. Positions count bytes from the start of the run.
 class BackgroundWriter {
  public:
-  bool start(int fd) {
+  bool start(int fd, bool ownDescriptors) {
+    if (started_) {
+      // Idle since a run ended (tests run several); a copied table lacks descriptors opened since.
+      if (ownDescriptors_) return false;
+      fd_ = fd;
+      return true;
+    }
     fd_ = fd;
-    if (started_) return true;  // idle since a run ended (tests run several)
+    ownDescriptors_ = ownDescriptors;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, kStackBytes);
@@ -181,7 +188,17 @@ class BackgroundWriter {
 
   static void* run(void* self) { static_cast<BackgroundWriter*>(self)->writeRecords(); }
 
+  // Each write through a table that threads share takes and drops a reference to the file,
+  // two atomic operations; with a table of its own the system skips them. Where the copy
+  // cannot be had, the shared table serves as well.
+  void takeOwnDescriptors() {
+#ifdef CLONE_FILES
+    if (ownDescriptors_) (void)::unshare(CLONE_FILES);
+#endif
+  }
+
   [[noreturn]] void writeRecords() {
+    takeOwnDescriptors();
     running_.store(true);
     running_.notify_one();
     std::uint64_t at = 0;
@@ -245,6 +262,7 @@ class BackgroundWriter {
   // fetches a line from the other's core more often than the records themselves require.
   alignas(64) int fd_ = -1;  // set before the thread is handed anything
   bool started_ = false;
+  bool ownDescriptors_ = false;  // set before the thread starts
   // The calculator's own.
   alignas(64) std::uint64_t next_ = 0;  // where the next record starts
   std::uint64_t writtenSeen_ = 0;       // the last reading of written_
@@ -299,8 +317,8 @@ void Output::flushQuietly() {
   errno = saved;
 }
 
-void Output::writeInBackground() {
-  if (background_ || !backgroundWriter.start(fd_)) return;
+void Output::writeInBackground(Descriptors descriptors) {
+  if (background_ || !backgroundWriter.start(fd_, descriptors == Descriptors::kOwnCopy)) return;
   char* window = backgroundWriter.window();
   std::memcpy(window, buf_, len_);
   buf_ = window;

@@ -61,11 +61,17 @@ class Output {
   // has been written: the end of a run.
   void flushQuietly();
 
+  // How the writing thread sees the process's descriptors. kShared: as every other thread
+  // does. kOwnCopy: through a copy of the table as it is at the start, which spares the
+  // system taking and dropping a reference to the file on every write; only for a process
+  // that opens and closes no descriptor afterwards (the program itself, not the tests).
+  enum class Descriptors { kShared, kOwnCopy };
+
   // From now on the writes are made by a thread of their own, one write for each that the
   // calculator asks for, in the same order, while the calculator goes on with its input.
   // Where no thread can be had, writing stays as it was. Only for input read in blocks: there
   // no answer is awaited before more input is read.
-  void writeInBackground();
+  void writeInBackground(Descriptors descriptors);
 
   // Points the buffer at another descriptor (tests); pending bytes are dropped.
   void reset(int fd) {

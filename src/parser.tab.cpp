@@ -523,7 +523,8 @@ int main() {
   std::set_new_handler(outOfMemory);
   // Input read in blocks is answered in batches anyway: there the writes, one per line, are
   // made beside the calculation rather than between its steps.
-  if (::isatty(STDIN_FILENO) != 1 && ::sysconf(_SC_NPROCESSORS_ONLN) > 1) izlaz.writeInBackground();
+  if (::isatty(STDIN_FILENO) != 1 && ::sysconf(_SC_NPROCESSORS_ONLN) > 1)
+    izlaz.writeInBackground(Output::Descriptors::kOwnCopy);
   yyparse();
   izlaz.flushQuietly();
   return 0;

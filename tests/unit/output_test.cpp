@@ -68,7 +68,7 @@ void writeSession(Output& out) {
 std::vector<std::string> writesOf(bool inBackground) {
   WriteRecorder recorder;
   auto out = std::make_unique<Output>(recorder.fd());
-  if (inBackground) out->writeInBackground();
+  if (inBackground) out->writeInBackground(Output::Descriptors::kShared);
   writeSession(*out);
   return recorder.finish();
 }

@@ -191,7 +191,7 @@ class BackgroundWriter {
   // Each write through a table that threads share takes and drops a reference to the file,
   // two atomic operations; with a table of its own the system skips them. Where the copy
   // cannot be had, the shared table serves as well.
-  void takeOwnDescriptors() {
+  void takeOwnDescriptors() const {
 #ifdef CLONE_FILES
     if (ownDescriptors_) (void)::unshare(CLONE_FILES);
 #endif

@@ -20,12 +20,7 @@ class Output {
     buf_[len_++] = c;
   }
   void put(const char* text, std::size_t n) {
-    if (n <= kCapacity - len_) {
-      std::memcpy(buf_ + len_, text, n);
-      len_ += n;
-      return;
-    }
-    putInPieces(text, n);
+    if (!appendIfRoom(text, n)) putInPieces(text, n);
   }
 
   // Room for n <= kCapacity contiguous bytes of own text; commit() says how many were used.
@@ -49,11 +44,7 @@ class Output {
     buf_[len_++] = c;
   }
   void echo(const char* bytes, std::size_t n) {
-    if (n <= kCapacity - len_) {
-      std::memcpy(buf_ + len_, bytes, n);
-      len_ += n;
-      return;
-    }
+    if (appendIfRoom(bytes, n)) return;
     for (std::size_t i = 0; i < n; ++i) echo(bytes[i]);
   }
 
@@ -80,6 +71,13 @@ class Output {
   }
 
  private:
+  // Copies the bytes in when they fit without a flush; false, copying nothing, otherwise.
+  bool appendIfRoom(const char* bytes, std::size_t n) {
+    if (n > kCapacity - len_) return false;
+    std::memcpy(buf_ + len_, bytes, n);
+    len_ += n;
+    return true;
+  }
   void putInPieces(const char* text, std::size_t n);
   void flushOwn() { handOver(false); }
   // Writes the pending bytes, or hands them to the writing thread; `quiet`: a failure to

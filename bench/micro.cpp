@@ -1,6 +1,6 @@
 // Micro-benchmarks of polycalc's kernels beside standard-library baselines over the same data:
 //   scanning a literal (the program's scanner, yylex over a file)  vs  a std::from_chars loop;
-//   the text form (Polinom::zapisi into an Output on /dev/null)     vs  a std::to_chars loop;
+//   the text form (Polinom::zapisi into an Izlaz on /dev/null)     vs  a std::to_chars loop;
 //   operator+ / operator- / unarniMinus, and their in-place forms    vs  std::transform.
 // Items are numbers scanned, terms printed (non-zero coefficients) or coefficients computed,
 // so the reported time per item of a kernel and of its baseline compare directly.
@@ -85,7 +85,7 @@ int textFile(const std::string& text) {
 void BM_ScanLiteral(benchmark::State& state, Kind kind) {
   Literal l = makeLiteral(static_cast<std::size_t>(state.range(0)), kind, 41);
   int fd = textFile(l.text);
-  izlaz.reset(devNull());
+  izlaz.preusmeri(devNull());
   std::size_t numbers = 0;
   for (auto _ : state) {
     ::lseek(fd, 0, SEEK_SET);
@@ -134,19 +134,19 @@ std::size_t nonZero(const std::vector<float>& v) {
 void BM_Zapisi(benchmark::State& state, Kind kind) {
   Literal l = makeLiteral(static_cast<std::size_t>(state.range(0)), kind, 42);
   Polinom p = makePolinom(l.values);
-  auto out = std::make_unique<Output>(devNull());
+  auto out = std::make_unique<Izlaz>(devNull());
   for (auto _ : state) {
     p.zapisi(*out);
-    out->endLine();
+    out->zavrsiRed();
   }
   state.SetItemsProcessed(perIteration(state, nonZero(l.values)));
 }
 
 // The baseline: to_chars(double(k), general, 6) of every non-zero coefficient into one buffer
-// of the same size as the Output's, written to /dev/null when full, as zapisi's is.
+// of the same size as the Izlaz buffer, written to /dev/null when full, as zapisi's is.
 void BM_ToChars(benchmark::State& state, Kind kind) {
   Literal l = makeLiteral(static_cast<std::size_t>(state.range(0)), kind, 42);
-  std::vector<char> buf(Output::kCapacity);
+  std::vector<char> buf(Izlaz::kKapacitet);
   char* const end = buf.data() + buf.size();
   for (auto _ : state) {
     char* q = buf.data();

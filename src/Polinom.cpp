@@ -143,23 +143,23 @@ void differenceInto(Koef& into, const Koef& left, const Koef& right) {
 
 }  // namespace
 
-void Polinom::zapisi(Output& out) const {
+void Polinom::zapisi(Izlaz& out) const {
   const float* k = koeficijenti.data();
   std::size_t n = koeficijenti.size();
   // As many terms at a time as surely fit in the buffer: one check of the room for them all.
   std::size_t first = 0;
   while (first < n) {
-    char* p = out.room(kMaxTermLength);
-    std::size_t spare = out.spare();
+    char* p = out.mesto(kMaxTermLength);
+    std::size_t spare = out.slobodno();
     std::size_t end = (n - first) * kMaxTermLength <= spare ? n : first + spare / kMaxTermLength;
-    out.commit(writeTerms(p, k, first, end));
+    out.zauzmi(writeTerms(p, k, first, end));
     first = end;
   }
 }
 
 void Polinom::stampajPolinom() const {
   zapisi(izlaz);
-  izlaz.endLine();
+  izlaz.zavrsiRed();
 }
 
 bool Polinom::zbirIzDesnog(const Polinom& left, const Polinom& right) {

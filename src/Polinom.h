@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-class Output;
+class Izlaz;
 
 class Polinom {
  public:
@@ -21,7 +21,7 @@ class Polinom {
   // Writes the text form and a line end to standard output.
   void stampajPolinom() const;
   // Writes the text form alone.
-  void zapisi(Output& out) const;
+  void zapisi(Izlaz& out) const;
 
   Polinom operator+(const Polinom& other) const;
   Polinom operator-(const Polinom& other) const;

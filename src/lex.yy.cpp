@@ -98,7 +98,7 @@ Input in;
 
 Spares<std::string> spareNames;
 
-[[noreturn]] void scannerFailure(const char* message) { failEnvironment(message); }
+[[noreturn]] void scannerFailure(const char* message) { otkaziZbogOkruzenja(message); }
 
 void setUp() {
   in.interactive = ::isatty(in.fd) == 1;
@@ -203,7 +203,7 @@ void take(std::size_t len) {
 }
 
 [[gnu::noinline]] void echoByte() {
-  izlaz.echo(in.data[in.tok]);
+  izlaz.odjekni(in.data + in.tok, 1);
   ++in.tok;
 }
 
@@ -214,7 +214,7 @@ void take(std::size_t len) {
   const unsigned char* p = first + 1;
   while (kTables.start[*p] == kOther) ++p;
   auto n = static_cast<std::size_t>(p - first);
-  izlaz.echo(in.data + in.tok, n);
+  izlaz.odjekni(in.data + in.tok, n);
   in.tok += n;
 }
 

@@ -8,7 +8,6 @@
 
 #include "parser.tab.h"
 
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -295,10 +294,10 @@ class ParseStack {
 
 void printTruth(bool holds) {
   if (holds)
-    izlaz.put("True", 4);
+    izlaz.upisi("True", 4);
   else
-    izlaz.put("False", 5);
-  izlaz.endLine();
+    izlaz.upisi("False", 5);
+  izlaz.zavrsiRed();
 }
 
 // Temporaries are made and released through here; released ones are reused.
@@ -491,9 +490,9 @@ State reduceAtOnce(State state, ParseStack& stack) {
 }  // namespace
 
 void yyerror(const char* poruka) {
-  izlaz.put(poruka, std::strlen(poruka));
-  izlaz.endLine();
-  exitProgram(1);
+  izlaz.upisi(poruka, std::strlen(poruka));
+  izlaz.zavrsiRed();
+  zavrsiProgram(1);
 }
 
 int yyparse() {
@@ -521,11 +520,7 @@ int yyparse() {
 int main() {
   // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
   std::set_new_handler(outOfMemory);
-  // Input read in blocks is answered in batches anyway: there the writes, one per line, are
-  // made beside the calculation rather than between its steps.
-  if (::isatty(STDIN_FILENO) != 1 && ::sysconf(_SC_NPROCESSORS_ONLN) > 1)
-    izlaz.writeInBackground(Output::Descriptors::kOwnCopy);
   yyparse();
-  izlaz.flushQuietly();
+  izlaz.isprazniTiho();
   return 0;
 }

@@ -40,7 +40,7 @@ class WriteRecorder {
 
  private:
   void readAll() {
-    std::vector<char> buffer(2 * Output::kCapacity);
+    std::vector<char> buffer(2 * Izlaz::kKapacitet);
     for (ssize_t n; (n = ::read(readEnd_, buffer.data(), buffer.size())) > 0;)
       writes_.emplace_back(buffer.data(), static_cast<std::size_t>(n));
   }
@@ -51,38 +51,36 @@ class WriteRecorder {
   std::vector<std::string> writes_;
 };
 
-// Lines, echoed bytes that ride with the next line, and lines longer than one write takes:
-// enough to go round the writing thread's ring several times.
-void writeSession(Output& out) {
-  for (int i = 0; i < 200000; ++i) {
-    if (i % 7 == 0) out.echo('$');
-    std::string line = "line " + std::to_string(i);
-    if (i % 50000 == 3) line.append(3 * Output::kCapacity + 17, 'x');
-    out.put(line.data(), line.size());
-    out.endLine();
-  }
-  for (std::size_t i = 0; i < Output::kCapacity + 5; ++i) out.echo('#');
-  out.flushQuietly();
-}
-
-std::vector<std::string> writesOf(bool inBackground) {
+// Lines, echoed bytes that ride with the next line, and lines longer than one write takes.
+std::vector<std::string> writesOfSession() {
   WriteRecorder recorder;
-  auto out = std::make_unique<Output>(recorder.fd());
-  if (inBackground) out->writeInBackground(Output::Descriptors::kShared);
-  writeSession(*out);
+  auto out = std::make_unique<Izlaz>(recorder.fd());
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 7 == 0) out->odjekni("$", 1);
+    std::string line = "line " + std::to_string(i);
+    if (i % 500 == 3) line.append(3 * Izlaz::kKapacitet + 17, 'x');
+    out->upisi(line.data(), line.size());
+    out->zavrsiRed();
+  }
+  std::string echoed(Izlaz::kKapacitet + 5, '#');
+  out->odjekni(echoed.data(), echoed.size());
+  out->isprazniTiho();
   return recorder.finish();
 }
 
-TEST(Output, WritesInBackgroundExactlyAsItself) {
-  std::vector<std::string> itself = writesOf(false);
-  ASSERT_EQ(itself.size(), 200000u + 4 * 3 + 2);
-  EXPECT_EQ(itself[0], "$line 0\n");
-  EXPECT_EQ(itself[1], "line 1\n");
-  std::vector<std::string> inBackground = writesOf(true);
-  ASSERT_EQ(inBackground.size(), itself.size());
-  for (std::size_t i = 0; i < itself.size(); ++i) ASSERT_EQ(inBackground[i], itself[i]) << i;
-  // A second run in the background, as after the first run's end.
-  EXPECT_EQ(writesOf(true), itself);
+TEST(Izlaz, WritesEachLineWithOneWriteAndLongLinesInPieces) {
+  std::vector<std::string> writes = writesOfSession();
+  ASSERT_EQ(writes.size(), 2000u + 4 * 3 + 2);
+  EXPECT_EQ(writes[0], "$line 0\n");
+  EXPECT_EQ(writes[1], "line 1\n");
+  // Line 3 is 3 full pieces and its rest with the line end.
+  EXPECT_EQ(writes[3], "line 3" + std::string(Izlaz::kKapacitet - 6, 'x'));
+  EXPECT_EQ(writes[4].size(), Izlaz::kKapacitet);
+  EXPECT_EQ(writes[6], std::string(6 + 17, 'x') + "\n");
+  EXPECT_EQ(writes[7], "line 4\n");
+  // Echoed bytes beyond one buffer go out when it is full, the rest at the end.
+  EXPECT_EQ(writes[writes.size() - 2], std::string(Izlaz::kKapacitet, '#'));
+  EXPECT_EQ(writes.back(), std::string(5, '#'));
 }
 
 }  // namespace

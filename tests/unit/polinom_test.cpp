@@ -25,9 +25,9 @@ Polinom make(const std::vector<float>& coefficients) {
 
 std::string text(const Polinom& p) {
   TempFile file;
-  auto out = std::make_unique<Output>(file.fd());
+  auto out = std::make_unique<Izlaz>(file.fd());
   p.zapisi(*out);
-  out->flushQuietly();
+  out->isprazniTiho();
   return file.contents();
 }
 

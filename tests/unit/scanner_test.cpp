@@ -51,10 +51,10 @@ Scan scan(const std::string& input) {
   TempFile in(input);
   TempFile echo;
   yyrestart(in.fd());
-  izlaz.reset(echo.fd());
+  izlaz.preusmeri(echo.fd());
   Scan result;
   for (int token; (token = yylex()) != 0;) result.tokens += describe(token) + " ";
-  izlaz.flushQuietly();
+  izlaz.isprazniTiho();
   result.echoed = echo.contents();
   return result;
 }

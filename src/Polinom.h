@@ -44,10 +44,6 @@ class Polinom {
 
   const std::vector<float>& koef() const { return koeficijenti; }
 
-  // Empties the value but keeps its storage, for reuse.
-  void isprazni() { koeficijenti.clear(); }
-  std::size_t zauzetoBajtova() const { return koeficijenti.capacity() * sizeof(float); }
-
  private:
   // Element i is the coefficient of x^i; trailing zeros are kept and count for equality.
   std::vector<float> koeficijenti;

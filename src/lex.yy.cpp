@@ -17,7 +17,6 @@
 
 #include "output.h"
 #include "parser.tab.h"
-#include "spares.h"
 
 YYSTYPE yylval;
 const char* yytext = "";
@@ -95,8 +94,6 @@ struct Input {
 };
 
 Input in;
-
-Spares<std::string> spareNames;
 
 [[noreturn]] void scannerFailure(const char* message) { otkaziZbogOkruzenja(message); }
 
@@ -407,8 +404,7 @@ int nameOrLetter(std::size_t len) {
     echoByte();
     return kNoToken;
   }
-  yylval.ime = spareNames.take();
-  yylval.ime->assign(in.data + in.tok, len);
+  yylval.ime = new std::string(in.data + in.tok, len);
   take(len);
   return IME;
 }
@@ -487,10 +483,7 @@ int yylex() {
   }
 }
 
-void oslobodiIme(std::string* ime) {
-  std::size_t held = ime->capacity();
-  spareNames.give(ime, held);
-}
+void oslobodiIme(std::string* ime) { delete ime; }
 
 void yyrestart(int fd) {
   if (in.ready) std::free(in.data);

@@ -19,7 +19,6 @@
 #include "Polinom.h"
 #include "name_table.h"
 #include "output.h"
-#include "spares.h"
 
 // Every variable by name. Each owns its polynomial; an expression may borrow it only until
 // the end of its statement.
@@ -300,20 +299,9 @@ void printTruth(bool holds) {
   izlaz.zavrsiRed();
 }
 
-// Temporaries are made and released through here; released ones are reused.
-Spares<Polinom> sparePolinoms;
+Polinom* newTemporary() { return new Polinom(); }
 
-Polinom* newTemporary() { return sparePolinoms.take(); }
-
-void release(Polinom* temporary) {
-  temporary->isprazni();
-  sparePolinoms.give(temporary, temporary->zauzetoBajtova());
-}
-
-// Up to this many coefficients a value is copied into the variable, so that both the
-// variable's storage and the temporary's are used again; a larger one is moved, so that no
-// large value is ever held twice.
-constexpr std::size_t kCopiedIntoVariable = 64;
+void release(Polinom* temporary) { delete temporary; }
 
 // Lets go of an expression's value: a temporary is released, a variable is left alone.
 void drop(const Entry& e) {
@@ -330,8 +318,8 @@ Polinom* ownedValue(const Entry& e) {
 
 void assign(std::string* name, const Entry& value) {
   Polinom& assigned = *value.value.polinom;
-  auto [variable, added] = promenljive.findOrAdd(std::move(*name));
-  if (value.borrowed || (!added && assigned.koef().size() <= kCopiedIntoVariable))
+  Polinom* variable = promenljive.findOrAdd(std::move(*name)).value;
+  if (value.borrowed)
     *variable = assigned;
   else
     *variable = std::move(assigned);

@@ -20,8 +20,7 @@
 #include "name_table.h"
 #include "output.h"
 
-// Every variable by name. Each owns its polynomial; an expression may borrow it only until
-// the end of its statement.
+// Every variable by name. Each owns its polynomial; an expression uses a copy of it.
 NameTable promenljive;
 
 namespace {
@@ -240,12 +239,9 @@ constexpr std::array<StateRow, kStateCount> makeAutomaton() {
 
 constexpr std::array<StateRow, kStateCount> kAutomaton = makeAutomaton();
 
+// An expression's polynomial is a temporary that its entry owns.
 struct Entry {
   State state;
-  // An expression's polynomial is either a temporary that this entry owns or, for a name,
-  // the variable's own value, borrowed: nothing changes a variable before the statement's
-  // end, so a name is copied only when its value is about to be changed.
-  bool borrowed;
   YYSTYPE value;
 };
 
@@ -261,8 +257,8 @@ class ParseStack {
   ParseStack& operator=(const ParseStack&) = delete;
   ~ParseStack() { std::free(entries_); }
 
-  void push(State state, YYSTYPE value, bool borrowed = false) {
-    entries_[size_++] = Entry{state, borrowed, value};
+  void push(State state, YYSTYPE value) {
+    entries_[size_++] = Entry{state, value};
     if (size_ == room_) {
       if (room_ == kMaxRoom) yyerror("memory exhausted");
       grow(room_ * 2 < kMaxRoom ? room_ * 2 : kMaxRoom);
@@ -299,62 +295,39 @@ void printTruth(bool holds) {
   izlaz.zavrsiRed();
 }
 
-Polinom* newTemporary() { return new Polinom(); }
-
-void release(Polinom* temporary) { delete temporary; }
-
-// Lets go of an expression's value: a temporary is released, a variable is left alone.
-void drop(const Entry& e) {
-  if (!e.borrowed) release(e.value.polinom);
-}
-
-// The expression's value as a temporary of its own, about to be changed.
-Polinom* ownedValue(const Entry& e) {
-  if (!e.borrowed) return e.value.polinom;
-  Polinom* copy = newTemporary();
-  *copy = *e.value.polinom;
-  return copy;
-}
-
-void assign(std::string* name, const Entry& value) {
-  Polinom& assigned = *value.value.polinom;
+void assign(std::string* name, Polinom* value) {
   Polinom* variable = promenljive.findOrAdd(std::move(*name)).value;
-  if (value.borrowed)
-    *variable = assigned;
-  else
-    *variable = std::move(assigned);
+  *variable = std::move(*value);
+  delete value;
   variable->stampajPolinom();
   oslobodiIme(name);
-  drop(value);
 }
 
+// A copy of the variable's value, which the statement may change and drop.
 Polinom* lookUp(std::string* name) {
   Polinom* found = promenljive.find(*name);
   if (found == nullptr) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(name);
-  return found;
+  return new Polinom(*found);
 }
 
-// A sum or difference, built in the operand that `fromRight` picks (a copy of it if borrowed).
-Polinom* combine(const Entry& left, const Entry& right,
-                 bool (*fromRight)(const Polinom&, const Polinom&),
-                 void (*op)(Polinom&, const Polinom&, const Polinom&)) {
-  const Polinom& l = *left.value.polinom;
-  const Polinom& r = *right.value.polinom;
-  bool intoRight = fromRight(l, r);
-  // With equal lengths either operand can hold the result; a temporary saves a copy.
-  if (l.koef().size() == r.koef().size() && (intoRight ? right.borrowed : left.borrowed))
-    intoRight = !intoRight;
-  Polinom* into = ownedValue(intoRight ? right : left);
-  op(*into, l, r);
-  drop(intoRight ? left : right);
-  return into;
+// The result is built in one of the operands; the other is released.
+Polinom* sum(Polinom* left, Polinom* right) {
+  Polinom& result = Polinom::zbirNaMestu(*left, *right);
+  delete (&result == left ? right : left);
+  return &result;
 }
 
-bool compare(const Entry& left, const Entry& right) {
-  bool equal = left.value.polinom->jednakoSa(*right.value.polinom);
-  drop(left);
-  drop(right);
+Polinom* difference(Polinom* left, Polinom* right) {
+  Polinom& result = Polinom::razlikaNaMestu(*left, *right);
+  delete (&result == left ? right : left);
+  return &result;
+}
+
+bool compare(Polinom* left, Polinom* right) {
+  bool equal = left->jednakoSa(*right);
+  delete left;
+  delete right;
   return equal;
 }
 
@@ -367,41 +340,36 @@ bool compare(const Entry& left, const Entry& right) {
   switch (rule) {
     case kPrintStatement:
       at(1).value.polinom->stampajPolinom();
-      drop(at(1));
+      delete at(1).value.polinom;
       break;
     case kAssignStatement:
-      assign(at(1).value.ime, at(3));
+      assign(at(1).value.ime, at(3).value.polinom);
       break;
     case kCompareStatement:
       printTruth(at(1).value.logicki);
       break;
     case kLiteral:
       at(1).value = at(2).value;
-      at(1).borrowed = false;
       break;
     case kLookup:
       at(1).value.polinom = lookUp(at(1).value.ime);
-      at(1).borrowed = true;
       break;
     case kSum:
-      at(1).value.polinom = combine(at(1), at(3), Polinom::zbirIzDesnog, Polinom::saberiU);
-      at(1).borrowed = false;
+      at(1).value.polinom = sum(at(1).value.polinom, at(3).value.polinom);
       break;
     case kDifference:
-      at(1).value.polinom = combine(at(1), at(3), Polinom::razlikaIzDesnog, Polinom::oduzmiU);
-      at(1).borrowed = false;
+      at(1).value.polinom = difference(at(1).value.polinom, at(3).value.polinom);
       break;
     case kEqual:
-      at(1).value.logicki = compare(at(1), at(3));
+      at(1).value.logicki = compare(at(1).value.polinom, at(3).value.polinom);
       break;
     case kNotEqual:
-      at(1).value.logicki = !compare(at(1), at(3));
+      at(1).value.logicki = !compare(at(1).value.polinom, at(3).value.polinom);
       break;
     case kFirstCoefficient: {
-      Polinom* list = newTemporary();
+      auto* list = new Polinom();
       list->dodajkoef(at(1).value.broj);
       at(1).value.polinom = list;
-      at(1).borrowed = false;
       break;
     }
     case kNextCoefficient:
@@ -437,15 +405,10 @@ bool compare(const Entry& left, const Entry& right) {
 State reduceNegations(ParseStack& stack) {
   std::size_t signs = stack.countBelowTop(kNegation);
   Entry operand = stack.entry(0);
-  if (signs % 2 == 1) {
-    operand.value.polinom = ownedValue(operand);
-    operand.borrowed = false;
-    operand.value.polinom->promeniZnak();
-  }
+  if (signs % 2 == 1) operand.value.polinom->promeniZnak();
   stack.pop(signs);
   Entry& expr = stack.entry(0);  // where the first sign was
   expr.value = operand.value;
-  expr.borrowed = operand.borrowed;
   expr.state = kAutomaton[stack.entry(1).state].go[kExpr];
   return expr.state;
 }

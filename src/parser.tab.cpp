@@ -311,17 +311,24 @@ Polinom* lookUp(std::string* name) {
   return new Polinom(*found);
 }
 
-// The result is built in one of the operands; the other is released.
 Polinom* sum(Polinom* left, Polinom* right) {
-  Polinom& result = Polinom::zbirNaMestu(*left, *right);
-  delete (&result == left ? right : left);
-  return &result;
+  auto* result = new Polinom(*left + *right);
+  delete left;
+  delete right;
+  return result;
 }
 
 Polinom* difference(Polinom* left, Polinom* right) {
-  Polinom& result = Polinom::razlikaNaMestu(*left, *right);
-  delete (&result == left ? right : left);
-  return &result;
+  auto* result = new Polinom(*left - *right);
+  delete left;
+  delete right;
+  return result;
+}
+
+Polinom* negation(Polinom* operand) {
+  auto* result = new Polinom(operand->unarniMinus());
+  delete operand;
+  return result;
 }
 
 bool compare(Polinom* left, Polinom* right) {
@@ -405,7 +412,7 @@ bool compare(Polinom* left, Polinom* right) {
 State reduceNegations(ParseStack& stack) {
   std::size_t signs = stack.countBelowTop(kNegation);
   Entry operand = stack.entry(0);
-  if (signs % 2 == 1) operand.value.polinom->promeniZnak();
+  if (signs % 2 == 1) operand.value.polinom = negation(operand.value.polinom);
   stack.pop(signs);
   Entry& expr = stack.entry(0);  // where the first sign was
   expr.value = operand.value;

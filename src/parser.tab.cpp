@@ -265,12 +265,6 @@ class ParseStack {
     }
   }
   void pop(std::size_t n) { size_ -= n; }
-  // How many entries in `state` lie directly under the top one.
-  std::size_t countBelowTop(State state) const {
-    std::size_t n = 0;
-    while (n + 1 < size_ && entries_[size_ - 2 - n].state == state) ++n;
-    return n;
-  }
   // The entry `back` places below the top: 0 is the top.
   Entry& entry(std::size_t back) { return entries_[size_ - 1 - back]; }
 
@@ -341,7 +335,7 @@ bool compare(Polinom* left, Polinom* right) {
 // Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
 // counted from 1, and leaves the value of its left-hand side in `at(1)`, the entry that the
 // reduction keeps (rules of length 0 push theirs instead).
-[[gnu::always_inline]] inline void runAction(Rule rule, ParseStack& stack) {
+void runAction(Rule rule, ParseStack& stack) {
   std::size_t length = kRules[rule].length;
   auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
   switch (rule) {
@@ -385,7 +379,9 @@ bool compare(Polinom* left, Polinom* right) {
     case kEmptyList:
       stack.push(kNone, YYSTYPE{});
       break;
-    case kNegate:  // see reduceNegations
+    case kNegate:
+      at(1).value.polinom = negation(at(2).value.polinom);
+      break;
     case kNoRule:
     case kAcceptProgram:
     case kAppendStatement:
@@ -396,7 +392,7 @@ bool compare(Polinom* left, Polinom* right) {
 
 // Returns the state entered after the reduction: the entry of the left-hand side replaces
 // those of the right-hand side, and takes the goto of the state beneath it.
-[[gnu::always_inline]] inline State reduce(Rule rule, ParseStack& stack) {
+State reduce(Rule rule, ParseStack& stack) {
   runAction(rule, stack);
   std::size_t length = kRules[rule].length;
   if (length > 1) stack.pop(length - 1);
@@ -405,41 +401,9 @@ bool compare(Polinom* left, Polinom* right) {
   return next;
 }
 
-// A run of unary minus signs reduces one sign after another, each pass popping the sign and
-// its operand and pushing the operand back, with no token read in between. Doing the whole
-// run at once gives the same values, output and stack as the single steps, at a fraction of
-// the cost for the thousands of signs a line may hold.
-State reduceNegations(ParseStack& stack) {
-  std::size_t signs = stack.countBelowTop(kNegation);
-  Entry operand = stack.entry(0);
-  if (signs % 2 == 1) operand.value.polinom = negation(operand.value.polinom);
-  stack.pop(signs);
-  Entry& expr = stack.entry(0);  // where the first sign was
-  expr.value = operand.value;
-  expr.state = kAutomaton[stack.entry(1).state].go[kExpr];
-  return expr.state;
-}
-
-constexpr std::uint32_t makeAtOnceSet() {
-  std::uint32_t set = 0;
-  for (std::size_t s = 0; s < kStateCount; ++s)
-    if (kAutomaton[s].otherwise == kAtOnce) set |= std::uint32_t{1} << s;
-  return set;
-}
-
-// The states that reduce without a look-ahead, as bits: testing one needs no load, so the
-// branch on it resolves early.
-constexpr std::uint32_t kAtOnceStates = makeAtOnceSet();
-static_assert(kStateCount <= 32);
-
-bool reducesAtOnce(State state) { return ((kAtOnceStates >> state) & 1u) != 0; }
-
 // Makes the reductions that need no look-ahead, from `state` on; returns the state that reads.
 State reduceAtOnce(State state, ParseStack& stack) {
-  while (reducesAtOnce(state)) {
-    Rule rule = kAutomaton[state].rule;
-    state = rule == kNegate ? reduceNegations(stack) : reduce(rule, stack);
-  }
+  while (kAutomaton[state].otherwise == kAtOnce) state = reduce(kAutomaton[state].rule, stack);
   return state;
 }
 

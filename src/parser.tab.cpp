@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 
 #include "Polinom.h"
-#include "name_table.h"
 #include "output.h"
 
 // Every variable by name. Each owns its polynomial; an expression uses a copy of it.
-NameTable promenljive;
+std::map<std::string, Polinom, std::less<>> promenljive;
 
 namespace {
 
@@ -290,19 +290,19 @@ void printTruth(bool holds) {
 }
 
 void assign(std::string* name, Polinom* value) {
-  Polinom* variable = promenljive.findOrAdd(std::move(*name)).value;
-  *variable = std::move(*value);
+  Polinom& variable = promenljive[std::move(*name)];
+  variable = std::move(*value);
   delete value;
-  variable->stampajPolinom();
+  variable.stampajPolinom();
   oslobodiIme(name);
 }
 
 // A copy of the variable's value, which the statement may change and drop.
 Polinom* lookUp(std::string* name) {
-  Polinom* found = promenljive.find(*name);
-  if (found == nullptr) yyerror("Nema promenljive sa tim imenom");
+  auto found = promenljive.find(*name);
+  if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(name);
-  return new Polinom(*found);
+  return new Polinom(found->second);
 }
 
 Polinom* sum(Polinom* left, Polinom* right) {

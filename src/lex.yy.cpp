@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -73,9 +72,8 @@ constexpr ByteTables kTables = makeTables();
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
-// Two NUL bytes always follow the data, so the inner loops stop at its end without a bounds test,
-// and zero bytes behind them, so that the eight-byte loads of the token scans stay in the buffer.
-constexpr std::size_t kTail = 16;
+// A NUL byte always follows the data, so the inner loops stop at its end without a bounds test.
+constexpr std::size_t kTail = 1;
 
 constexpr int kNoToken = -1;  // the bytes looked at were echoed or skipped
 
@@ -257,73 +255,8 @@ float convertNumber(const char* first, const char* last) {
   return static_cast<float>(negative ? -value : value);
 }
 
-// Word-wide classification: eight bytes at a time, so that where a name or a run of digits
-// ends is found without a branch per byte, which the random lengths of real input mispredict.
-// A word holds bytes p[0..7] with p[0] lowest; each test leaves 0x80 in the bytes it accepts.
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fu;
-
-constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101u * b; }
-
-std::uint64_t loadWord(const unsigned char* p) {
-  std::uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little)
-    std::memcpy(&word, p, sizeof word);
-  else
-    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return word;
-}
-
-// Bytes in [lo, hi] among bytes below 0x80 (`ascii` is the word with its high bits cleared).
-constexpr std::uint64_t inRange(std::uint64_t ascii, std::uint8_t lo, std::uint8_t hi) {
-  std::uint64_t atLeastLo = ascii + everyByte(static_cast<std::uint8_t>(0x80 - lo));
-  std::uint64_t aboveHi = ascii + everyByte(static_cast<std::uint8_t>(0x7f - hi));
-  return atLeastLo & ~aboveHi & kHighBits;
-}
-
-constexpr std::uint64_t digitBytes(std::uint64_t word) {
-  return inRange(word & kLowBits, '0', '9') & ~word;
-}
-
-constexpr std::uint64_t nameTailBytes(std::uint64_t word) {
-  std::uint64_t ascii = word & kLowBits;
-  std::uint64_t underscore = ascii ^ everyByte('_');
-  std::uint64_t isUnderscore = ~(((underscore & kLowBits) + kLowBits) | underscore) & kHighBits;
-  std::uint64_t letters = inRange(ascii | everyByte(0x20), 'a', 'z');
-  return (inRange(ascii, '0', '9') | letters | isUnderscore) & ~word;
-}
-
-// How many of the word's first bytes `accepted` marks, 8 if all.
-int leadingCount(std::uint64_t accepted) {
-  std::uint64_t rejected = ~accepted & kHighBits;
-  return rejected == 0 ? 8 : std::countr_zero(rejected) / 8;
-}
-
-constexpr std::uint64_t kWordPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-// The value of the first `count` (0 to 7) decimal digits of the word.
-std::uint64_t digitsValue(std::uint64_t word, int count) {
-  std::uint64_t kept = count == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * count);
-  // Digits to 0-9, moved up so that the empty places in front read as leading zeros.
-  std::uint64_t d = ((word ^ everyByte('0')) & kept) << ((64 - 8 * count) & 63);
-  d = ((d & 0x0f0f0f0f0f0f0f0fu) * 2561) >> 8;
-  d = ((d & 0x00ff00ff00ff00ffu) * 6553601) >> 16;
-  return ((d & 0x0000ffff0000ffffu) * 42949672960001u) >> 32;
-}
-
-// The number's value from its digits and the count of them after the point.
-float numberValue(bool negative, std::uint64_t digits, std::size_t scale) {
-  // The digits are below 10^15, exact as a signed integer and as a double. The sign is set as a
-  // bit: the signs of a session's numbers follow no pattern that a branch could learn.
-  double value = static_cast<double>(static_cast<std::int64_t>(digits)) / kExactPowersOfTen[scale];
-  auto bits =
-      std::bit_cast<std::uint64_t>(value) | (static_cast<std::uint64_t>(negative ? 1 : 0) << 63);
-  return static_cast<float>(std::bit_cast<double>(bits));
-}
-
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? once the number has run into the end of the data read so far:
-// matching goes on from offset `off` (past a sign, if any) across refills.
-int scanNumberAcrossReads(std::size_t off) {
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `off` (past a sign, if any), across reads.
+int scanNumber(std::size_t off) {
   if (byteAt(off) == '0')
     ++off;
   else
@@ -338,53 +271,6 @@ int scanNumberAcrossReads(std::size_t off) {
   const char* first = in.data + in.tok;
   yylval.broj = convertNumber(first, first + off);
   take(off);
-  return BROJ;
-}
-
-// Adds the decimal digits at `p` to `digits`; returns where they end. Past 19 digits the sum
-// wraps, but such a number is longer than kShortNumber and converted from its text instead.
-const unsigned char* addDigits(const unsigned char* p, std::uint64_t& digits) {
-  while (kTables.digit[*p]) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    ++p;
-  }
-  return p;
-}
-
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? starting at offset `off` (past a sign, if any). Up to 7
-// digits before the point and 7 after it, the commonest numbers, the digits are read a word at
-// a time; longer numbers are matched byte by byte, and a number that reaches the end of the
-// data read so far is matched again by scanNumberAcrossReads, once per read at most.
-[[gnu::noinline]] int scanNumber(std::size_t off) {
-  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok) + off;
-  const auto* dataEnd = reinterpret_cast<const unsigned char*>(in.data + in.end);
-  std::uint64_t whole = loadWord(first);
-  int wholeDigits = *first == '0' ? 1 : leadingCount(digitBytes(whole));
-  const unsigned char* point = first + wholeDigits;
-  std::uint64_t fraction = loadWord(point + 1);
-  int fractionDigits = *point == '.' ? leadingCount(digitBytes(fraction)) : 0;
-  const unsigned char* p = point + (fractionDigits > 0 ? fractionDigits + 1 : 0);
-  std::uint64_t digits = 0;
-  std::size_t scale = 0;
-  if (wholeDigits < 8 && fractionDigits < 8) {
-    digits = digitsValue(whole, wholeDigits) * kWordPowersOfTen[fractionDigits] +
-             digitsValue(fraction, fractionDigits);
-    scale = static_cast<std::size_t>(fractionDigits);
-  } else {
-    p = *first == '0' ? first + 1 : addDigits(first, digits);
-    if (*p == '.' && kTables.digit[p[1]]) {
-      const unsigned char* fractionStart = p + 1;
-      p = addDigits(fractionStart, digits);
-      scale = static_cast<std::size_t>(p - fractionStart);
-    }
-  }
-  // The byte after the number, or after its point, may not have been read yet.
-  if (p + 1 >= dataEnd && !in.ended) return scanNumberAcrossReads(off);
-  auto length = static_cast<std::size_t>(p - first);
-  const auto* text = reinterpret_cast<const char*>(first);
-  yylval.broj = length <= kShortNumber ? numberValue(off == 1, digits, scale)
-                                       : convertNumber(text - off, text + length);
-  take(off + length);
   return BROJ;
 }
 
@@ -410,13 +296,9 @@ int nameOrLetter(std::size_t len) {
 }
 
 // A letter followed by at least one name character; a letter alone is echoed.
-[[gnu::noinline]] int scanName() {
-  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok);
-  const unsigned char* p = first + 1;
-  for (int n = 8; n == 8; p += n) n = leadingCount(nameTailBytes(loadWord(p)));
-  auto len = static_cast<std::size_t>(p - first);
-  if (p == reinterpret_cast<const unsigned char*>(in.data + in.end))
-    skipWhile(kTables.nameTail, len);
+int scanName() {
+  std::size_t len = 1;
+  skipWhile(kTables.nameTail, len);
   return nameOrLetter(len);
 }
 

@@ -213,46 +213,17 @@ void take(std::size_t len) {
   in.tok += n;
 }
 
-// Exact powers of ten: every double up to 1e22 is, so dividing by one rounds only once.
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// A number of at most 15 characters has at most 15 digits: an integer below 2^53 over a power
-// of ten, both exact in double, so the one correctly rounded division gives the same double
-// as a full conversion.
-constexpr std::size_t kShortNumber = 15;
-
-double convertShort(const char* first, const char* last) {
-  std::uint64_t digits = 0;
-  std::size_t scale = 0;
-  bool inFraction = false;
-  for (const char* p = first; p < last; ++p) {
-    if (*p == '.') {
-      inFraction = true;
-      continue;
-    }
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    scale += inFraction ? 1 : 0;
-  }
-  return static_cast<double>(digits) / kExactPowersOfTen[scale];
-}
-
-double convertLong(const char* first, const char* last) {
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-  if (ec == std::errc::result_out_of_range)
-    value = *first != '0' ? std::numeric_limits<double>::infinity() : 0.0;
-  return value;
-}
-
-// The number's text goes to double by a correctly rounded conversion, then to float.
+// The number's text goes to double by the library's correctly rounded conversion, then to
+// float.
 float convertNumber(const char* first, const char* last) {
-  bool negative = *first == '-';
-  if (negative) ++first;
-  double value = static_cast<std::size_t>(last - first) <= kShortNumber ? convertShort(first, last)
-                                                                        : convertLong(first, last);
-  return static_cast<float>(negative ? -value : value);
+  double value = 0;
+  if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
+    // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
+    bool negative = *first == '-';
+    double magnitude = first[negative ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+    value = negative ? -magnitude : magnitude;
+  }
+  return static_cast<float>(value);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `off` (past a sign, if any), across reads.

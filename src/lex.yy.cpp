@@ -29,8 +29,7 @@ enum CharClass : std::uint8_t {
   kBlank,   // space, tab: skipped
   kSingle,  // newline + , < >: tokens of their own
   kMinus,   // a token of its own, or the sign of a number
-  kDigit,   // 1-9
-  kZero,    // 0: a number of its own unless a fraction follows
+  kDigit,   // starts a number
   kLetter,  // starts a name, or is echoed alone
   kColon,   // := or echoed
   kEquals,  // == or echoed
@@ -52,13 +51,14 @@ constexpr ByteTables makeTables() {
   t.start[at(' ')] = t.start[at('\t')] = kBlank;
   for (char c : {'\n', '+', ',', '<', '>'}) t.start[at(c)] = kSingle;
   t.start[at('-')] = kMinus;
-  t.start[at('0')] = kZero;
   t.start[at(':')] = kColon;
   t.start[at('=')] = kEquals;
   t.start[at('!')] = kBang;
   t.start[0] = kNul;
-  for (int c = '1'; c <= '9'; ++c) t.start[c] = kDigit;
-  for (int c = '0'; c <= '9'; ++c) t.digit[c] = t.nameTail[c] = true;
+  for (int c = '0'; c <= '9'; ++c) {
+    t.start[c] = kDigit;
+    t.digit[c] = t.nameTail[c] = true;
+  }
   for (int c = 'a'; c <= 'z'; ++c) {
     t.start[c] = t.start[c - 'a' + 'A'] = kLetter;
     t.nameTail[c] = t.nameTail[c - 'a' + 'A'] = true;
@@ -197,20 +197,9 @@ void take(std::size_t len) {
   in.tok += len;
 }
 
-[[gnu::noinline]] void echoByte() {
+void echoByte() {
   izlaz.odjekni(in.data + in.tok, 1);
   ++in.tok;
-}
-
-// Bytes that start no token often come in runs (punctuation, the bytes of a UTF-8 letter):
-// a run is echoed at once. The end marker, a NUL, is of another class and ends it.
-[[gnu::noinline]] void echoStrayRun() {
-  const auto* first = reinterpret_cast<const unsigned char*>(in.data + in.tok);
-  const unsigned char* p = first + 1;
-  while (kTables.start[*p] == kOther) ++p;
-  auto n = static_cast<std::size_t>(p - first);
-  izlaz.odjekni(in.data + in.tok, n);
-  in.tok += n;
 }
 
 // The number's text goes to double by the library's correctly rounded conversion, then to
@@ -220,7 +209,8 @@ float convertNumber(const char* first, const char* last) {
   if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
     // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
     bool negative = *first == '-';
-    double magnitude = first[negative ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+    double magnitude =
+        first[negative ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
     value = negative ? -magnitude : magnitude;
   }
   return static_cast<float>(value);
@@ -245,15 +235,12 @@ int scanNumber(std::size_t off) {
   return BROJ;
 }
 
-[[gnu::noinline]] int scanMinus() {
+int scanMinus() {
   int next = byteAt(1);
   if (next >= 0 && kTables.digit[next]) return scanNumber(1);
   take(1);
   return '-';
 }
-
-// The token families below are kept out of yylex, so that the single-character tokens, the
-// commonest, are returned without saving the registers that the others need.
 
 // The name token of the first `len` bytes, or the letter echoed when it stands alone.
 int nameOrLetter(std::size_t len) {
@@ -274,7 +261,7 @@ int scanName() {
 }
 
 // `first` followed by '=' is the token `code`; `first` alone is echoed.
-[[gnu::noinline]] int scanPair(int code) {
+int scanPair(int code) {
   if (byteAt(1) == '=') {
     take(2);
     return code;
@@ -283,29 +270,22 @@ int scanName() {
   return kNoToken;
 }
 
-// Blanks are the commonest bytes between tokens; skipping them here keeps them out of the
-// dispatch on the byte's class.
-unsigned char skipBlanks() {
-  const char* p = in.data + in.tok;
-  while (*p == ' ' || *p == '\t') ++p;  // the NUL end marker stops it
-  in.tok = static_cast<std::size_t>(p - in.data);
-  return static_cast<unsigned char>(*p);
-}
-
 }  // namespace
 
 int yylex() {
   for (;;) {
-    unsigned char c = skipBlanks();
+    auto c = static_cast<unsigned char>(in.data[in.tok]);
     int token = kNoToken;
     switch (kTables.start[c]) {
+      case kBlank:
+        ++in.tok;
+        break;
       case kSingle:
         take(1);
         return c;
       case kMinus:
         return scanMinus();
       case kDigit:
-      case kZero:
         return scanNumber(0);
       case kLetter:
         token = scanName();
@@ -325,11 +305,8 @@ int yylex() {
         else if (!fill())
           return YYEOF;
         break;
-      case kBlank:  // not reached: skipped above
-        ++in.tok;
-        break;
       case kOther:
-        echoStrayRun();
+        echoByte();
         break;
     }
     if (token != kNoToken) return token;

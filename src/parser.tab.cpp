@@ -8,7 +8,6 @@
 
 #include "parser.tab.h"
 
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>

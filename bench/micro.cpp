@@ -204,47 +204,6 @@ void BM_UnarniMinus(benchmark::State& state) {
   state.SetItemsProcessed(perIteration(state, o.a.size()));
 }
 
-// The in-place forms that the program uses on temporaries (no allocation, no copy).
-void BM_SumInPlace(benchmark::State& state) {
-  Operands o(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    Polinom& r = Polinom::zbirNaMestu(o.pa, o.pb);
-    benchmark::DoNotOptimize(r.koef().data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(perIteration(state, o.a.size()));
-}
-
-void BM_DifferenceInPlace(benchmark::State& state) {
-  Operands o(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    Polinom& r = Polinom::razlikaNaMestu(o.pa, o.pb);
-    benchmark::DoNotOptimize(r.koef().data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(perIteration(state, o.a.size()));
-}
-
-void BM_NegateInPlace(benchmark::State& state) {
-  Operands o(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    Polinom& r = o.pa.promeniZnak();
-    benchmark::DoNotOptimize(r.koef().data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(perIteration(state, o.a.size()));
-}
-
-void BM_NegateTransformInPlace(benchmark::State& state) {
-  Operands o(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::transform(o.a.begin(), o.a.end(), o.a.begin(), std::negate<>());
-    benchmark::DoNotOptimize(o.a.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(perIteration(state, o.a.size()));
-}
-
 // Baselines: std::transform into a fresh vector (what a new result costs), and in place into
 // an existing one (what arithmetic on a temporary operand could cost).
 template <class Op>
@@ -297,10 +256,6 @@ BENCHMARK_CAPTURE(BM_TransformNew, minus, std::minus<>())->Arg(4)->Arg(100000);
 BENCHMARK_CAPTURE(BM_TransformInPlace, minus, std::minus<>())->Arg(4)->Arg(100000);
 BENCHMARK(BM_UnarniMinus)->Arg(4)->Arg(100000);
 BENCHMARK(BM_NegateTransformNew)->Arg(4)->Arg(100000);
-BENCHMARK(BM_SumInPlace)->Arg(4)->Arg(100000);
-BENCHMARK(BM_DifferenceInPlace)->Arg(4)->Arg(100000);
-BENCHMARK(BM_NegateInPlace)->Arg(4)->Arg(100000);
-BENCHMARK(BM_NegateTransformInPlace)->Arg(4)->Arg(100000);
 
 // The console table, then per kernel the time per item beside its baseline's: the figures that
 // the targets of issue 4 name (the medians when --benchmark_repetitions is given).
@@ -343,12 +298,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"unarniMinus vs transform, new vector", "BM_UnarniMinus/100000",
          "BM_NegateTransformNew/100000"},
         {"operator+ vs transform, 4 coefficients", "BM_Plus/4", "BM_TransformNew/plus/4"},
-        {"zbirNaMestu vs transform, in place", "BM_SumInPlace/100000",
-         "BM_TransformInPlace/plus/100000"},
-        {"razlikaNaMestu vs transform, in place", "BM_DifferenceInPlace/100000",
-         "BM_TransformInPlace/minus/100000"},
-        {"promeniZnak vs transform, in place", "BM_NegateInPlace/100000",
-         "BM_NegateTransformInPlace/100000"},
     };
     std::printf(
         "\n| kernel vs baseline | kernel ns/item | baseline ns/item | ratio "

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,15 +16,9 @@ namespace {
 
 // When both operands are NaN the hardware keeps the first one, but which operand comes first
 // is the compiler's choice; the sign of a NaN shows in the output, so it is chosen here: a NaN
-// first operand is the result. The test is made on the bits because the compiler vectorizes
-// that, and not a floating-point comparison.
-float keepFirstNan(float first, float result) {
-  auto bits = std::bit_cast<std::uint32_t>(first);
-  std::uint32_t nan = (bits & 0x7fffffffu) > 0x7f800000u ? ~0u : 0u;
-  return std::bit_cast<float>((bits & nan) | (std::bit_cast<std::uint32_t>(result) & ~nan));
-}
-float add(float first, float second) { return keepFirstNan(first, first + second); }
-float subtract(float first, float second) { return keepFirstNan(first, first - second); }
+// first operand is the result.
+float add(float first, float second) { return std::isnan(first) ? first : first + second; }
+float subtract(float first, float second) { return std::isnan(first) ? first : first - second; }
 
 // The power part of a term: nothing, "x", then "x^2" to "x^99" from a table.
 struct PowerText {
@@ -124,23 +119,6 @@ char* writeTerms(char* p, const float* k, std::size_t first, std::size_t end) {
   return p;
 }
 
-using Koef = std::vector<float>;
-
-// `into` is the longer operand or a copy of it (the right one when the lengths are equal);
-// element i of the shorter length becomes right[i] + left[i].
-void sumInto(Koef& into, const Koef& left, const Koef& right) {
-  std::size_t shorter = std::min(left.size(), right.size());
-  for (std::size_t i = 0; i < shorter; ++i) into[i] = add(right[i], left[i]);
-}
-
-// `into` is the longer operand or a copy of it; a coefficient an operand lacks counts as 0.
-void differenceInto(Koef& into, const Koef& left, const Koef& right) {
-  std::size_t shorter = std::min(left.size(), right.size());
-  for (std::size_t i = 0; i < shorter; ++i) into[i] = subtract(left[i], right[i]);
-  // 0 - r rather than -r: it keeps the sign of a NaN and gives +0 for a zero.
-  for (std::size_t i = shorter; i < right.size(); ++i) into[i] = subtract(0.0f, right[i]);
-}
-
 }  // namespace
 
 void Polinom::zapisi(Izlaz& out) const {
@@ -162,54 +140,35 @@ void Polinom::stampajPolinom() const {
   izlaz.zavrsiRed();
 }
 
-bool Polinom::zbirIzDesnog(const Polinom& left, const Polinom& right) {
-  return !(right.koeficijenti.size() < left.koeficijenti.size());
-}
-
-bool Polinom::razlikaIzDesnog(const Polinom& left, const Polinom& right) {
-  return left.koeficijenti.size() < right.koeficijenti.size();
-}
-
-void Polinom::saberiU(Polinom& into, const Polinom& left, const Polinom& right) {
-  sumInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
-}
-
-void Polinom::oduzmiU(Polinom& into, const Polinom& left, const Polinom& right) {
-  differenceInto(into.koeficijenti, left.koeficijenti, right.koeficijenti);
-}
-
+// The result starts as the longer operand, the right one when the lengths are equal; below the
+// shorter length element i is right[i] + left[i].
 Polinom Polinom::operator+(const Polinom& other) const {
-  Polinom result(zbirIzDesnog(*this, other) ? other : *this);
-  saberiU(result, *this, other);
+  const std::vector<float>& left = koeficijenti;
+  const std::vector<float>& right = other.koeficijenti;
+  Polinom result(right.size() < left.size() ? *this : other);
+  std::size_t shorter = std::min(left.size(), right.size());
+  for (std::size_t i = 0; i < shorter; ++i) result.koeficijenti[i] = add(right[i], left[i]);
   return result;
 }
 
+// The result starts as the longer operand, the left one when the lengths are equal; a
+// coefficient that an operand lacks counts as 0.
 Polinom Polinom::operator-(const Polinom& other) const {
-  Polinom result(razlikaIzDesnog(*this, other) ? other : *this);
-  oduzmiU(result, *this, other);
+  const std::vector<float>& left = koeficijenti;
+  const std::vector<float>& right = other.koeficijenti;
+  Polinom result(left.size() < right.size() ? other : *this);
+  std::size_t shorter = std::min(left.size(), right.size());
+  for (std::size_t i = 0; i < shorter; ++i) result.koeficijenti[i] = subtract(left[i], right[i]);
+  // 0 - r rather than -r: it keeps the sign of a NaN and gives +0 for a zero.
+  for (std::size_t i = shorter; i < right.size(); ++i)
+    result.koeficijenti[i] = subtract(0.0f, right[i]);
   return result;
 }
 
 Polinom Polinom::unarniMinus() const {
   Polinom result(*this);
-  return std::move(result.promeniZnak());
-}
-
-Polinom& Polinom::zbirNaMestu(Polinom& left, Polinom& right) {
-  Polinom& into = zbirIzDesnog(left, right) ? right : left;
-  saberiU(into, left, right);
-  return into;
-}
-
-Polinom& Polinom::razlikaNaMestu(Polinom& left, Polinom& right) {
-  Polinom& into = razlikaIzDesnog(left, right) ? right : left;
-  oduzmiU(into, left, right);
-  return into;
-}
-
-Polinom& Polinom::promeniZnak() {
-  for (float& k : koeficijenti) k = -k;
-  return *this;
+  for (float& k : result.koeficijenti) k = -k;
+  return result;
 }
 
 bool Polinom::jednakoSa(const Polinom& other) const {

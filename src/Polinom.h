@@ -1,20 +1,12 @@
 // A polynomial in x with single-precision coefficients, constant term first.
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 class Izlaz;
 
 class Polinom {
  public:
-  Polinom() = default;
-  Polinom(const Polinom&) = default;
-  Polinom(Polinom&&) noexcept = default;
-  Polinom& operator=(const Polinom&) = default;
-  Polinom& operator=(Polinom&&) noexcept = default;
-  ~Polinom() = default;
-
   // Appends k as the coefficient of the next higher power.
   void dodajkoef(float k) { koeficijenti.push_back(k); }
 
@@ -23,24 +15,11 @@ class Polinom {
   // Writes the text form alone.
   void zapisi(Izlaz& out) const;
 
+  // Each makes a new polynomial and leaves its operands as they are.
   Polinom operator+(const Polinom& other) const;
   Polinom operator-(const Polinom& other) const;
   Polinom unarniMinus() const;
   bool jednakoSa(const Polinom& other) const;
-
-  // A sum or difference starts from the longer operand; with equal lengths from the right
-  // one for a sum and from the left one for a difference. These say whether it is the right.
-  static bool zbirIzDesnog(const Polinom& left, const Polinom& right);
-  static bool razlikaIzDesnog(const Polinom& left, const Polinom& right);
-  // Build the result in `into`, which is that operand itself or a copy of it.
-  static void saberiU(Polinom& into, const Polinom& left, const Polinom& right);
-  static void oduzmiU(Polinom& into, const Polinom& left, const Polinom& right);
-
-  // The same operations on temporaries that are not needed afterwards: the result is built
-  // in one of the operands, without allocating, and that operand is returned.
-  static Polinom& zbirNaMestu(Polinom& left, Polinom& right);
-  static Polinom& razlikaNaMestu(Polinom& left, Polinom& right);
-  Polinom& promeniZnak();
 
   const std::vector<float>& koef() const { return koeficijenti; }
 

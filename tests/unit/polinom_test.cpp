@@ -119,12 +119,6 @@ TEST_P(Arithmetic, KeepsTheLengthRules) {
   EXPECT_EQ(result.koef(), c.expected);
   EXPECT_EQ(left.koef(), c.left) << "operands stay untouched";
   EXPECT_EQ(right.koef(), c.right);
-
-  // The forms that reuse an operand give the same coefficients.
-  Polinom& inPlace = c.op == '+'   ? Polinom::zbirNaMestu(left, right)
-                     : c.op == '-' ? Polinom::razlikaNaMestu(left, right)
-                                   : left.promeniZnak();
-  EXPECT_EQ(inPlace.koef(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polinom, Arithmetic,
@@ -153,13 +147,6 @@ TEST(Polinom, NanSignsFollowTheOperandOrder) {
       << "a missing coefficient is a zero operand";
   EXPECT_EQ(text(make({kInf}) - make({kInf})), "-nan");
   EXPECT_EQ(text(make({kNan}).unarniMinus()), "-nan");
-
-  Polinom left = make({-kNan});
-  Polinom right = make({kNan});
-  EXPECT_EQ(text(Polinom::zbirNaMestu(left, right)), "nan");
-  Polinom one = make({1});
-  Polinom tail = make({0, kNan});
-  EXPECT_EQ(text(Polinom::razlikaNaMestu(one, tail)), "1nanx");
 }
 
 struct EqualityCase {

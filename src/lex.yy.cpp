@@ -85,6 +85,7 @@ struct Input {
   bool ready = false;        // set up by the first read, which the first token asks for
   bool interactive = false;  // a terminal: read up to a newline at a time
   bool ended = false;        // a read returned nothing; no further read is made
+  bool failed = false;       // a read failed after earlier ones delivered bytes
   char* data = noDataYet;    // capacity + kTail bytes once set up
   std::size_t capacity = 0;
   std::size_t end = 0;  // bytes of input held
@@ -103,7 +104,18 @@ void setUp() {
   in.end = in.tok = 0;
   std::memset(in.data, 0, kTail);
   in.ended = false;
+  in.failed = false;
   in.ready = true;
+}
+
+constexpr const char* kReadFailed = "input in flex scanner failed";
+
+// A read failed after `n` bytes had arrived in this call. Bytes that were read are never lost:
+// they are scanned first, and the failure ends the run when more input is needed.
+std::size_t failedAfter(std::size_t n) {
+  if (n == 0) scannerFailure(kReadFailed);
+  in.failed = true;
+  return n;
 }
 
 // One terminal line at most, read a byte at a time so nothing past the newline is taken.
@@ -111,7 +123,7 @@ std::size_t readLine(char* to, std::size_t limit) {
   std::size_t n = 0;
   while (n < limit) {
     ssize_t got = ::read(in.fd, to + n, 1);
-    if (got < 0) scannerFailure("input in flex scanner failed");
+    if (got < 0) return failedAfter(n);
     if (got == 0) {
       in.ended = true;
       break;
@@ -128,7 +140,7 @@ std::size_t readBlock(char* to, std::size_t limit) {
     ssize_t got = ::read(in.fd, to + n, limit - n);
     if (got < 0) {
       if (errno == EINTR) continue;
-      scannerFailure("input in flex scanner failed");
+      return failedAfter(n);
     }
     if (got == 0) {
       in.ended = true;
@@ -144,6 +156,7 @@ std::size_t readBlock(char* to, std::size_t limit) {
 bool fill() {
   if (!in.ready) setUp();
   if (in.ended) return false;
+  if (in.failed) scannerFailure(kReadFailed);
   std::size_t kept = in.end - in.tok;
   if (in.tok > 0) {
     std::memmove(in.data, in.data + in.tok, kept);

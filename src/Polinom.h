@@ -13,13 +13,13 @@ class Polinom {
   // Writes the text form and a line end to standard output.
   void stampajPolinom() const;
   // Writes the text form alone.
-  void zapisi(Izlaz& out) const;
+  void zapisi(Izlaz& cilj) const;
 
   // Each makes a new polynomial and leaves its operands as they are.
-  Polinom operator+(const Polinom& other) const;
-  Polinom operator-(const Polinom& other) const;
+  Polinom operator+(const Polinom& drugi) const;
+  Polinom operator-(const Polinom& drugi) const;
   Polinom unarniMinus() const;
-  bool jednakoSa(const Polinom& other) const;
+  bool jednakoSa(const Polinom& drugi) const;
 
   const std::vector<float>& koef() const { return koeficijenti; }
 

@@ -18,318 +18,321 @@
 #include "parser.tab.h"
 
 YYSTYPE yylval;
+// The scanner's interface offers the text of the token just matched; the parser itself needs
+// only yylval.
 const char* yytext = "";
 std::size_t yyleng = 0;
 
 namespace {
 
 // Bytes are classified through one table so that each token family is one switch arm.
-enum CharClass : std::uint8_t {
-  kOther,   // echoed: any byte no rule starts with, NUL and bytes >= 128 included
-  kBlank,   // space, tab: skipped
-  kSingle,  // newline + , < >: tokens of their own
-  kMinus,   // a token of its own, or the sign of a number
-  kDigit,   // starts a number
-  kLetter,  // starts a name, or is echoed alone
-  kColon,   // := or echoed
-  kEquals,  // == or echoed
-  kBang,    // != or echoed
-  kNul,     // the end marker behind the data, or a NUL byte of the input (echoed)
+enum VrstaBajta : std::uint8_t {
+  kOstalo,      // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kRazmak,      // space, tab: skipped
+  kSamostalan,  // newline + , < >: tokens of their own
+  kMinus,       // a token of its own, or the sign of a number
+  kCifra,       // starts a number
+  kSlovo,       // starts a name, or is echoed alone
+  kDveTacke,    // := or echoed
+  kJednako,     // == or echoed
+  kUzvik,       // != or echoed
+  kNulBajt,     // the end marker behind the data, or a NUL byte of the input (echoed)
 };
 
-struct ByteTables {
-  CharClass start[256] = {};
-  bool nameTail[256] = {};  // letters, digits, underscore
-  bool digit[256] = {};
+struct TabeleBajtova {
+  VrstaBajta pocetni[256] = {};
+  bool uImenu[256] = {};  // letters, digits, underscore
+  bool cifra[256] = {};
 };
 
 // A character's table index: char may be signed, the tables are indexed by byte value.
-constexpr std::size_t at(char c) { return static_cast<unsigned char>(c); }
+constexpr std::size_t indeks(char c) { return static_cast<unsigned char>(c); }
 
-constexpr ByteTables makeTables() {
-  ByteTables t;
-  t.start[at(' ')] = t.start[at('\t')] = kBlank;
-  for (char c : {'\n', '+', ',', '<', '>'}) t.start[at(c)] = kSingle;
-  t.start[at('-')] = kMinus;
-  t.start[at(':')] = kColon;
-  t.start[at('=')] = kEquals;
-  t.start[at('!')] = kBang;
-  t.start[0] = kNul;
+constexpr TabeleBajtova napraviTabele() {
+  TabeleBajtova tabele;
+  tabele.pocetni[indeks(' ')] = tabele.pocetni[indeks('\t')] = kRazmak;
+  for (char c : {'\n', '+', ',', '<', '>'}) tabele.pocetni[indeks(c)] = kSamostalan;
+  tabele.pocetni[indeks('-')] = kMinus;
+  tabele.pocetni[indeks(':')] = kDveTacke;
+  tabele.pocetni[indeks('=')] = kJednako;
+  tabele.pocetni[indeks('!')] = kUzvik;
+  tabele.pocetni[0] = kNulBajt;
   for (int c = '0'; c <= '9'; ++c) {
-    t.start[c] = kDigit;
-    t.digit[c] = t.nameTail[c] = true;
+    tabele.pocetni[c] = kCifra;
+    tabele.cifra[c] = tabele.uImenu[c] = true;
   }
   for (int c = 'a'; c <= 'z'; ++c) {
-    t.start[c] = t.start[c - 'a' + 'A'] = kLetter;
-    t.nameTail[c] = t.nameTail[c - 'a' + 'A'] = true;
+    tabele.pocetni[c] = tabele.pocetni[c - 'a' + 'A'] = kSlovo;
+    tabele.uImenu[c] = tabele.uImenu[c - 'a' + 'A'] = true;
   }
-  t.nameTail[at('_')] = true;
-  return t;
+  tabele.uImenu[indeks('_')] = true;
+  return tabele;
 }
 
-constexpr ByteTables kTables = makeTables();
+constexpr TabeleBajtova kTabele = napraviTabele();
 
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
-constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
-constexpr std::size_t kInitialCapacity = 2 * kReadBlock;
+constexpr std::size_t kBlokCitanja = std::size_t{64} * 1024;
+constexpr std::size_t kPocetniKapacitet = 2 * kBlokCitanja;
 // A NUL byte always follows the data, so the inner loops stop at its end without a bounds test.
-constexpr std::size_t kTail = 1;
+constexpr std::size_t kZavrsetak = 1;
 
-constexpr int kNoToken = -1;  // the bytes looked at were echoed or skipped
+constexpr int kBezTokena = -1;  // the bytes looked at were echoed or skipped
 
-// What the scanner sees before its first read: no data, only the end markers.
-char noDataYet[kTail] = {};
+// What the scanner sees before its first read: no data, only the end marker.
+char josBezPodataka[kZavrsetak] = {};
 
-struct Input {
+struct Ulaz {
   int fd = STDIN_FILENO;
-  bool ready = false;        // set up by the first read, which the first token asks for
-  bool interactive = false;  // a terminal: read up to a newline at a time
-  bool ended = false;        // a read returned nothing; no further read is made
-  bool failed = false;       // a read failed after earlier ones delivered bytes
-  char* data = noDataYet;    // capacity + kTail bytes once set up
-  std::size_t capacity = 0;
-  std::size_t end = 0;  // bytes of input held
-  std::size_t tok = 0;  // first byte of the token being matched
+  bool spreman = false;           // set up by the first read, which the first token asks for
+  bool terminal = false;          // a terminal: read up to a newline at a time
+  bool zavrsen = false;           // a read returned nothing; no further read is made
+  bool neuspeo = false;           // a read failed after earlier ones delivered bytes
+  char* podaci = josBezPodataka;  // kapacitet + kZavrsetak bytes once set up
+  std::size_t kapacitet = 0;
+  std::size_t kraj = 0;     // bytes of input held
+  std::size_t pocetak = 0;  // first byte of the token being matched
 };
 
-Input in;
+Ulaz ulaz;
 
-[[noreturn]] void scannerFailure(const char* message) { otkaziZbogOkruzenja(message); }
+[[noreturn]] void greskaSkenera(const char* poruka) { otkaziZbogOkruzenja(poruka); }
 
-void setUp() {
-  in.interactive = ::isatty(in.fd) == 1;
-  in.capacity = kInitialCapacity;
-  in.data = static_cast<char*>(std::malloc(in.capacity + kTail));
-  if (in.data == nullptr) scannerFailure("out of dynamic memory in yy_create_buffer()");
-  in.end = in.tok = 0;
-  std::memset(in.data, 0, kTail);
-  in.ended = false;
-  in.failed = false;
-  in.ready = true;
+void pripremi() {
+  ulaz.terminal = ::isatty(ulaz.fd) == 1;
+  ulaz.kapacitet = kPocetniKapacitet;
+  ulaz.podaci = static_cast<char*>(std::malloc(ulaz.kapacitet + kZavrsetak));
+  if (ulaz.podaci == nullptr) greskaSkenera("out of dynamic memory in yy_create_buffer()");
+  ulaz.kraj = ulaz.pocetak = 0;
+  std::memset(ulaz.podaci, 0, kZavrsetak);
+  ulaz.zavrsen = false;
+  ulaz.neuspeo = false;
+  ulaz.spreman = true;
 }
 
-constexpr const char* kReadFailed = "input in flex scanner failed";
+constexpr const char* kCitanjeNijeUspelo = "input in flex scanner failed";
 
 // A read failed after `n` bytes had arrived in this call. Bytes that were read are never lost:
 // they are scanned first, and the failure ends the run when more input is needed.
-std::size_t failedAfter(std::size_t n) {
-  if (n == 0) scannerFailure(kReadFailed);
-  in.failed = true;
+std::size_t neuspehPosle(std::size_t n) {
+  if (n == 0) greskaSkenera(kCitanjeNijeUspelo);
+  ulaz.neuspeo = true;
   return n;
 }
 
 // One terminal line at most, read a byte at a time so nothing past the newline is taken.
-std::size_t readLine(char* to, std::size_t limit) {
+std::size_t procitajRed(char* u, std::size_t granica) {
   std::size_t n = 0;
-  while (n < limit) {
-    ssize_t got = ::read(in.fd, to + n, 1);
-    if (got < 0) return failedAfter(n);
-    if (got == 0) {
-      in.ended = true;
+  while (n < granica) {
+    ssize_t procitano = ::read(ulaz.fd, u + n, 1);
+    if (procitano < 0) return neuspehPosle(n);
+    if (procitano == 0) {
+      ulaz.zavrsen = true;
       break;
     }
-    if (to[n++] == '\n') break;
+    if (u[n++] == '\n') break;
   }
   return n;
 }
 
 // A whole block unless input ends first.
-std::size_t readBlock(char* to, std::size_t limit) {
+std::size_t procitajBlok(char* u, std::size_t granica) {
   std::size_t n = 0;
-  while (n < limit) {
-    ssize_t got = ::read(in.fd, to + n, limit - n);
-    if (got < 0) {
+  while (n < granica) {
+    ssize_t procitano = ::read(ulaz.fd, u + n, granica - n);
+    if (procitano < 0) {
       if (errno == EINTR) continue;
-      return failedAfter(n);
+      return neuspehPosle(n);
     }
-    if (got == 0) {
-      in.ended = true;
+    if (procitano == 0) {
+      ulaz.zavrsen = true;
       break;
     }
-    n += static_cast<std::size_t>(got);
+    n += static_cast<std::size_t>(procitano);
   }
   return n;
 }
 
-// Keeps the bytes from in.tok on, moved to the front, and reads more behind them.
+// Keeps the bytes from ulaz.pocetak on, moved to the front, and reads more behind them.
 // Returns false when input has ended and nothing was added.
-bool fill() {
-  if (!in.ready) setUp();
-  if (in.ended) return false;
-  if (in.failed) scannerFailure(kReadFailed);
-  std::size_t kept = in.end - in.tok;
-  if (in.tok > 0) {
-    std::memmove(in.data, in.data + in.tok, kept);
-    in.tok = 0;
-    in.end = kept;
+bool dopuni() {
+  if (!ulaz.spreman) pripremi();
+  if (ulaz.zavrsen) return false;
+  if (ulaz.neuspeo) greskaSkenera(kCitanjeNijeUspelo);
+  std::size_t zadrzano = ulaz.kraj - ulaz.pocetak;
+  if (ulaz.pocetak > 0) {
+    std::memmove(ulaz.podaci, ulaz.podaci + ulaz.pocetak, zadrzano);
+    ulaz.pocetak = 0;
+    ulaz.kraj = zadrzano;
   }
-  if (in.capacity > kInitialCapacity && in.end < kInitialCapacity / 2) {
+  if (ulaz.kapacitet > kPocetniKapacitet && ulaz.kraj < kPocetniKapacitet / 2) {
     // A long token has been consumed: give its room back rather than keep it for the run.
-    auto* smaller = static_cast<char*>(std::realloc(in.data, kInitialCapacity + kTail));
-    if (smaller != nullptr) {
-      in.data = smaller;
-      in.capacity = kInitialCapacity;
+    auto* manji = static_cast<char*>(std::realloc(ulaz.podaci, kPocetniKapacitet + kZavrsetak));
+    if (manji != nullptr) {
+      ulaz.podaci = manji;
+      ulaz.kapacitet = kPocetniKapacitet;
     }
   }
-  if (in.end == in.capacity) {
-    std::size_t bigger = in.capacity * 2;
-    auto* grown = static_cast<char*>(std::realloc(in.data, bigger + kTail));
-    if (grown == nullptr) scannerFailure("fatal error - scanner input buffer overflow");
-    in.data = grown;
-    in.capacity = bigger;
+  if (ulaz.kraj == ulaz.kapacitet) {
+    std::size_t veci = ulaz.kapacitet * 2;
+    auto* uvecan = static_cast<char*>(std::realloc(ulaz.podaci, veci + kZavrsetak));
+    if (uvecan == nullptr) greskaSkenera("fatal error - scanner input buffer overflow");
+    ulaz.podaci = uvecan;
+    ulaz.kapacitet = veci;
   }
-  std::size_t limit = in.capacity - in.end < kReadBlock ? in.capacity - in.end : kReadBlock;
-  char* to = in.data + in.end;
-  std::size_t got = in.interactive ? readLine(to, limit) : readBlock(to, limit);
-  in.end += got;
-  std::memset(in.data + in.end, 0, kTail);
-  return got > 0;
+  std::size_t granica =
+      ulaz.kapacitet - ulaz.kraj < kBlokCitanja ? ulaz.kapacitet - ulaz.kraj : kBlokCitanja;
+  char* u = ulaz.podaci + ulaz.kraj;
+  std::size_t procitano = ulaz.terminal ? procitajRed(u, granica) : procitajBlok(u, granica);
+  ulaz.kraj += procitano;
+  std::memset(ulaz.podaci + ulaz.kraj, 0, kZavrsetak);
+  return procitano > 0;
 }
 
-// The byte at offset `off` of the current token, reading on if needed; -1 at end of input.
-int byteAt(std::size_t off) {
-  while (in.tok + off >= in.end)
-    if (!fill()) return -1;
-  return static_cast<unsigned char>(in.data[in.tok + off]);
+// The byte at offset `pomak` of the current token, reading on if needed; -1 at end of input.
+int bajtNa(std::size_t pomak) {
+  while (ulaz.pocetak + pomak >= ulaz.kraj)
+    if (!dopuni()) return -1;
+  return static_cast<unsigned char>(ulaz.podaci[ulaz.pocetak + pomak]);
 }
 
-// Advances `off` over the bytes of the current token that `table` accepts.
-void skipWhile(const bool (&table)[256], std::size_t& off) {
+// Advances `pomak` over the bytes of the current token that `tabela` accepts.
+void preskociDok(const bool (&tabela)[256], std::size_t& pomak) {
   for (;;) {
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data + in.tok);
-    while (table[p[off]]) ++off;
+    const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci + ulaz.pocetak);
+    while (tabela[p[pomak]]) ++pomak;
     // Stopped inside the data on a real byte, or at the end marker with no more input.
-    if (in.tok + off < in.end || !fill()) return;
+    if (ulaz.pocetak + pomak < ulaz.kraj || !dopuni()) return;
   }
 }
 
-// Ends the current token after `len` bytes.
-void take(std::size_t len) {
-  yytext = in.data + in.tok;
-  yyleng = len;
-  in.tok += len;
+// Ends the current token after `duzina` bytes.
+void uzmi(std::size_t duzina) {
+  yytext = ulaz.podaci + ulaz.pocetak;
+  yyleng = duzina;
+  ulaz.pocetak += duzina;
 }
 
-void echoByte() {
-  izlaz.odjekni(in.data + in.tok, 1);
-  ++in.tok;
+void odjekniBajt() {
+  izlaz.odjekni(ulaz.podaci + ulaz.pocetak, 1);
+  ++ulaz.pocetak;
 }
 
 // The number's text goes to double by the library's correctly rounded conversion, then to
 // float.
-float convertNumber(const char* first, const char* last) {
-  double value = 0;
-  if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
+float pretvoriBroj(const char* prvi, const char* poslednji) {
+  double vrednost = 0;
+  if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range) {
     // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-    bool negative = *first == '-';
-    double magnitude =
-        first[negative ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
-    value = negative ? -magnitude : magnitude;
+    bool negativan = *prvi == '-';
+    double apsolutna =
+        prvi[negativan ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+    vrednost = negativan ? -apsolutna : apsolutna;
   }
-  return static_cast<float>(value);
+  return static_cast<float>(vrednost);
 }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `off` (past a sign, if any), across reads.
-int scanNumber(std::size_t off) {
-  if (byteAt(off) == '0')
-    ++off;
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.
+int skenirajBroj(std::size_t pomak) {
+  if (bajtNa(pomak) == '0')
+    ++pomak;
   else
-    skipWhile(kTables.digit, off);
-  if (byteAt(off) == '.') {
-    int after = byteAt(off + 1);
-    if (after >= 0 && kTables.digit[after]) {
-      off += 1;
-      skipWhile(kTables.digit, off);
+    preskociDok(kTabele.cifra, pomak);
+  if (bajtNa(pomak) == '.') {
+    int posle = bajtNa(pomak + 1);
+    if (posle >= 0 && kTabele.cifra[posle]) {
+      pomak += 1;
+      preskociDok(kTabele.cifra, pomak);
     }
   }
-  const char* first = in.data + in.tok;
-  yylval.broj = convertNumber(first, first + off);
-  take(off);
+  const char* prvi = ulaz.podaci + ulaz.pocetak;
+  yylval.broj = pretvoriBroj(prvi, prvi + pomak);
+  uzmi(pomak);
   return BROJ;
 }
 
-int scanMinus() {
-  int next = byteAt(1);
-  if (next >= 0 && kTables.digit[next]) return scanNumber(1);
-  take(1);
+int skenirajMinus() {
+  int sledeci = bajtNa(1);
+  if (sledeci >= 0 && kTabele.cifra[sledeci]) return skenirajBroj(1);
+  uzmi(1);
   return '-';
 }
 
-// The name token of the first `len` bytes, or the letter echoed when it stands alone.
-int nameOrLetter(std::size_t len) {
-  if (len == 1) {
-    echoByte();
-    return kNoToken;
+// The name token of the first `duzina` bytes, or the letter echoed when it stands alone.
+int imeIliSlovo(std::size_t duzina) {
+  if (duzina == 1) {
+    odjekniBajt();
+    return kBezTokena;
   }
-  yylval.ime = new std::string(in.data + in.tok, len);
-  take(len);
+  yylval.ime = new std::string(ulaz.podaci + ulaz.pocetak, duzina);
+  uzmi(duzina);
   return IME;
 }
 
 // A letter followed by at least one name character; a letter alone is echoed.
-int scanName() {
-  std::size_t len = 1;
-  skipWhile(kTables.nameTail, len);
-  return nameOrLetter(len);
+int skenirajIme() {
+  std::size_t duzina = 1;
+  preskociDok(kTabele.uImenu, duzina);
+  return imeIliSlovo(duzina);
 }
 
-// `first` followed by '=' is the token `code`; `first` alone is echoed.
-int scanPair(int code) {
-  if (byteAt(1) == '=') {
-    take(2);
-    return code;
+// The current byte followed by '=' is the token `kod`; the byte alone is echoed.
+int skenirajPar(int kod) {
+  if (bajtNa(1) == '=') {
+    uzmi(2);
+    return kod;
   }
-  echoByte();
-  return kNoToken;
+  odjekniBajt();
+  return kBezTokena;
 }
 
 }  // namespace
 
 int yylex() {
   for (;;) {
-    auto c = static_cast<unsigned char>(in.data[in.tok]);
-    int token = kNoToken;
-    switch (kTables.start[c]) {
-      case kBlank:
-        ++in.tok;
+    auto c = static_cast<unsigned char>(ulaz.podaci[ulaz.pocetak]);
+    int token = kBezTokena;
+    switch (kTabele.pocetni[c]) {
+      case kRazmak:
+        ++ulaz.pocetak;
         break;
-      case kSingle:
-        take(1);
+      case kSamostalan:
+        uzmi(1);
         return c;
       case kMinus:
-        return scanMinus();
-      case kDigit:
-        return scanNumber(0);
-      case kLetter:
-        token = scanName();
+        return skenirajMinus();
+      case kCifra:
+        return skenirajBroj(0);
+      case kSlovo:
+        token = skenirajIme();
         break;
-      case kColon:
-        token = scanPair(DODELA);
+      case kDveTacke:
+        token = skenirajPar(DODELA);
         break;
-      case kEquals:
-        token = scanPair(JEDNAKO);
+      case kJednako:
+        token = skenirajPar(JEDNAKO);
         break;
-      case kBang:
-        token = scanPair(RAZL);
+      case kUzvik:
+        token = skenirajPar(RAZL);
         break;
-      case kNul:
-        if (in.tok < in.end)
-          echoByte();
-        else if (!fill())
+      case kNulBajt:
+        if (ulaz.pocetak < ulaz.kraj)
+          odjekniBajt();
+        else if (!dopuni())
           return YYEOF;
         break;
-      case kOther:
-        echoByte();
+      case kOstalo:
+        odjekniBajt();
         break;
     }
-    if (token != kNoToken) return token;
+    if (token != kBezTokena) return token;
   }
 }
 
 void oslobodiIme(std::string* ime) { delete ime; }
 
 void yyrestart(int fd) {
-  if (in.ready) std::free(in.data);
-  in = Input{};
-  in.fd = fd;
+  if (ulaz.spreman) std::free(ulaz.podaci);
+  ulaz = Ulaz{};
+  ulaz.fd = fd;
 }

@@ -24,389 +24,400 @@ std::map<std::string, Polinom, std::less<>> promenljive;
 
 namespace {
 
-// The automaton's states; "E" is an expression, "list" the numbers of a literal.
-enum State : std::uint8_t {
-  kStart = 0,
-  kProgram = 1,               // the whole input: only its end may follow
-  kStatementStart = 2,        // complete statements so far
-  kLeadingName = 3,           // a name at the start of a statement: := or an expression?
-  kListOpen = 4,              // '<'
-  kNegation = 5,              // unary '-'
-  kStatementDone = 6,         // niznaredbi naredba
-  kLeadingExpr = 7,           // E at the start of a statement
-  kComparison = 8,            // a complete comparison
-  kAssignedValue = 10,        // IME :=
-  kFirstNumber = 11,          // '<' BROJ
-  kListBody = 12,             // '<' list
-  kOperandName = 13,          // a name where an operand stands
-  kNegationDone = 14,         // '-' E
-  kExprStatement = 15,        // E '\n'
-  kAfterPlus = 16,            // E '+'
-  kAfterMinus = 17,           // E '-'
-  kAfterEquals = 18,          // E ==
-  kAfterNotEquals = 19,       // E !=
-  kComparisonStatement = 20,  // L '\n'
-  kAssignedExpr = 21,         // IME := E
-  kListClosed = 22,           // '<' list '>'
-  kAfterComma = 23,           // list ','
-  kSumDone = 24,              // E '+' E
-  kDifferenceDone = 25,       // E '-' E
-  kEqualityRight = 26,        // E == E, a '+' or '-' may still extend the right side
-  kInequalityRight = 27,      // E != E, likewise
-  kAssignmentDone = 28,       // IME := E '\n'
-  kNextNumber = 29,           // list ',' BROJ
-  kStateCount = 30,
-  kNone = 0xff,
+// The automaton's states; "E" is an expression, "list" the numbers of a literal. The numbers are
+// those of the grammar's LALR(1) automaton. It has no state 9: that would be the accepted
+// input, and the parse loop ends instead when end of input follows the program in state 1.
+enum Stanje : std::uint8_t {
+  kPocetak = 0,
+  kProgram = 1,             // the whole input: only its end may follow
+  kPocetakNaredbe = 2,      // complete statements so far
+  kImeNaPocetku = 3,        // a name at the start of a statement: := or an expression?
+  kOtvorenaLista = 4,       // '<'
+  kNegacija = 5,            // unary '-'
+  kNaredbaGotova = 6,       // niznaredbi naredba
+  kIzrazNaPocetku = 7,      // E at the start of a statement
+  kPoredjenje = 8,          // a complete comparison
+  kPosleDodele = 10,        // IME :=
+  kPrviBroj = 11,           // '<' BROJ
+  kTeloListe = 12,          // '<' list
+  kImeOperanda = 13,        // a name where an operand stands
+  kNegacijaGotova = 14,     // '-' E
+  kNaredbaIzraza = 15,      // E '\n'
+  kPoslePlusa = 16,         // E '+'
+  kPosleMinusa = 17,        // E '-'
+  kPosleJednako = 18,       // E ==
+  kPosleRazlicito = 19,     // E !=
+  kNaredbaPoredjenja = 20,  // L '\n'
+  kDodeljeniIzraz = 21,     // IME := E
+  kZatvorenaLista = 22,     // '<' list '>'
+  kPosleZareza = 23,        // list ','
+  kZbirGotov = 24,          // E '+' E
+  kRazlikaGotova = 25,      // E '-' E
+  kDesnoOdJednako = 26,     // E == E, a '+' or '-' may still extend the right side
+  kDesnoOdRazlicito = 27,   // E != E, likewise
+  kDodelaGotova = 28,       // IME := E '\n'
+  kSledeciBroj = 29,        // list ',' BROJ
+  kBrojStanja = 30,
+  kNema = 0xff,
 };
 
-enum Symbol : std::uint8_t { kProgramSym, kStatementList, kStatement, kExpr, kLogical, kNumbers };
-constexpr int kSymbolCount = 6;
+enum Simbol : std::uint8_t {
+  kSimbolProgram,
+  kSimbolNizNaredbi,
+  kSimbolNaredba,
+  kSimbolIzraz,
+  kSimbolLogicki,
+  kSimbolNizBrojeva
+};
+constexpr int kBrojSimbola = 6;
 
-enum Rule : std::uint8_t {
-  kNoRule,
-  kAcceptProgram,     // 1  program -> niznaredbi
-  kAppendStatement,   // 2  niznaredbi -> niznaredbi naredba
-  kEmptyList,         // 3  niznaredbi ->
-  kPrintStatement,    // 4  naredba -> E '\n'
-  kAssignStatement,   // 5  naredba -> IME := E '\n'
-  kCompareStatement,  // 6  naredba -> L '\n'
-  kLiteral,           // 7  E -> '<' list '>'
-  kLookup,            // 8  E -> IME
-  kSum,               // 9  E -> E '+' E
-  kDifference,        // 10 E -> E '-' E
-  kNegate,            // 11 E -> '-' E
-  kEqual,             // 12 L -> E == E
-  kNotEqual,          // 13 L -> E != E
-  kFirstCoefficient,  // 14 list -> BROJ
-  kNextCoefficient,   // 15 list -> list ',' BROJ
-  kRuleCount,
+enum Pravilo : std::uint8_t {
+  kBezPravila,
+  kPrihvatanje,         // 1  program -> niznaredbi
+  kNadovezivanje,       // 2  niznaredbi -> niznaredbi naredba
+  kPrazanNiz,           // 3  niznaredbi ->
+  kStampanjeIzraza,     // 4  naredba -> E '\n'
+  kDodeljivanje,        // 5  naredba -> IME := E '\n'
+  kStampanjeIstine,     // 6  naredba -> L '\n'
+  kLiteral,             // 7  E -> '<' list '>'
+  kTrazenjeImena,       // 8  E -> IME
+  kSabiranje,           // 9  E -> E '+' E
+  kOduzimanje,          // 10 E -> E '-' E
+  kNegiranje,           // 11 E -> '-' E
+  kJednakost,           // 12 L -> E == E
+  kNejednakost,         // 13 L -> E != E
+  kPrviKoeficijent,     // 14 list -> BROJ
+  kSledeciKoeficijent,  // 15 list -> list ',' BROJ
+  kBrojPravila,
 };
 
-struct RuleShape {
-  Symbol lhs;
-  std::uint8_t length;
+struct OblikPravila {
+  Simbol leva;
+  std::uint8_t duzina;
 };
 
-constexpr std::array<RuleShape, kRuleCount> kRules = {{
-    {kProgramSym, 0},
-    {kProgramSym, 1},
-    {kStatementList, 2},
-    {kStatementList, 0},
-    {kStatement, 2},
-    {kStatement, 4},
-    {kStatement, 2},
-    {kExpr, 3},
-    {kExpr, 1},
-    {kExpr, 3},
-    {kExpr, 3},
-    {kExpr, 2},
-    {kLogical, 3},
-    {kLogical, 3},
-    {kNumbers, 1},
-    {kNumbers, 3},
+constexpr std::array<OblikPravila, kBrojPravila> kPravila = {{
+    {kSimbolProgram, 0},
+    {kSimbolProgram, 1},
+    {kSimbolNizNaredbi, 2},
+    {kSimbolNizNaredbi, 0},
+    {kSimbolNaredba, 2},
+    {kSimbolNaredba, 4},
+    {kSimbolNaredba, 2},
+    {kSimbolIzraz, 3},
+    {kSimbolIzraz, 1},
+    {kSimbolIzraz, 3},
+    {kSimbolIzraz, 3},
+    {kSimbolIzraz, 2},
+    {kSimbolLogicki, 3},
+    {kSimbolLogicki, 3},
+    {kSimbolNizBrojeva, 1},
+    {kSimbolNizBrojeva, 3},
 }};
 
 // What a state does with a look-ahead token that it cannot shift.
-enum Otherwise : std::uint8_t {
-  kAtOnce,   // reduce by `rule` without reading a token
-  kDefault,  // read a token; reduce by `rule` unless it can be shifted
-  kReject,   // read a token; "syntax error" unless it can be shifted
+enum Inace : std::uint8_t {
+  kOdmah,          // reduce by `pravilo` without reading a token
+  kPodrazumevano,  // read a token; reduce by `pravilo` unless it can be shifted
+  kOdbij,          // read a token; "syntax error" unless it can be shifted
 };
 
 // The terminals, as columns of the shift table.
 enum Terminal : std::uint8_t {
-  kEnd,
-  kAssign,
-  kNumber,
-  kName,
-  kEquals,
-  kNotEquals,
-  kNewline,
-  kPlusSign,
-  kMinusSign,
-  kComma,
-  kLess,
-  kGreater,
-  kTerminalCount,
+  kKraj,
+  kDodela,
+  kBroj,
+  kIme,
+  kJednako,
+  kRazlicito,
+  kNoviRed,
+  kPlus,
+  kMinus,
+  kZarez,
+  kManje,
+  kVece,
+  kBrojTerminala,
 };
 
-constexpr std::array<Terminal, RAZL + 1> makeTerminalOf() {
-  std::array<Terminal, RAZL + 1> t{};
-  t[YYEOF] = kEnd;
-  t[DODELA] = kAssign;
-  t[BROJ] = kNumber;
-  t[IME] = kName;
-  t[JEDNAKO] = kEquals;
-  t[RAZL] = kNotEquals;
-  t['\n'] = kNewline;
-  t['+'] = kPlusSign;
-  t['-'] = kMinusSign;
-  t[','] = kComma;
-  t['<'] = kLess;
-  t['>'] = kGreater;
-  return t;
+constexpr std::array<Terminal, RAZL + 1> napraviTerminale() {
+  std::array<Terminal, RAZL + 1> tabela{};
+  tabela[YYEOF] = kKraj;
+  tabela[DODELA] = kDodela;
+  tabela[BROJ] = kBroj;
+  tabela[IME] = kIme;
+  tabela[JEDNAKO] = kJednako;
+  tabela[RAZL] = kRazlicito;
+  tabela['\n'] = kNoviRed;
+  tabela['+'] = kPlus;
+  tabela['-'] = kMinus;
+  tabela[','] = kZarez;
+  tabela['<'] = kManje;
+  tabela['>'] = kVece;
+  return tabela;
 }
 
 // Indexed by the codes yylex returns.
-constexpr std::array<Terminal, RAZL + 1> kTerminalOf = makeTerminalOf();
+constexpr std::array<Terminal, RAZL + 1> kTerminalKoda = napraviTerminale();
 
-struct StateRow {
-  Otherwise otherwise = kAtOnce;
-  Rule rule = kNoRule;
-  std::array<State, kTerminalCount> shift{};  // kNone where the terminal cannot be shifted
-  std::array<State, kSymbolCount> go{};       // the goto on each nonterminal
+struct RedStanja {
+  Inace inace = kOdmah;
+  Pravilo pravilo = kBezPravila;
+  std::array<Stanje, kBrojTerminala> pomak{};  // kNema where the terminal cannot be shifted
+  std::array<Stanje, kBrojSimbola> prelaz{};   // the goto on each nonterminal
 };
 
-struct ShiftOn {
+struct PomakNa {
   Terminal terminal;
-  State to;
+  Stanje u;
 };
-struct GotoOn {
-  Symbol symbol;
-  State to;
+struct PrelazNa {
+  Simbol simbol;
+  Stanje u;
 };
 
-constexpr StateRow makeRow(Otherwise otherwise, Rule rule, std::initializer_list<ShiftOn> shifts,
-                           std::initializer_list<GotoOn> gotos = {}) {
-  StateRow row{otherwise, rule, {}, {}};
-  row.shift.fill(kNone);
-  row.go.fill(kNone);
-  for (ShiftOn s : shifts) row.shift[s.terminal] = s.to;
-  for (GotoOn g : gotos) row.go[g.symbol] = g.to;
-  return row;
+constexpr RedStanja napraviRed(Inace inace, Pravilo pravilo, std::initializer_list<PomakNa> pomaci,
+                               std::initializer_list<PrelazNa> prelazi = {}) {
+  RedStanja red{inace, pravilo, {}, {}};
+  red.pomak.fill(kNema);
+  red.prelaz.fill(kNema);
+  for (PomakNa p : pomaci) red.pomak[p.terminal] = p.u;
+  for (PrelazNa pr : prelazi) red.prelaz[pr.simbol] = pr.u;
+  return red;
 }
 
-constexpr StateRow atOnce(Rule rule) { return makeRow(kAtOnce, rule, {}); }
+constexpr RedStanja odmah(Pravilo pravilo) { return napraviRed(kOdmah, pravilo, {}); }
 
-// Where an operand stands: a name, a literal or a unary minus may come, and E goes to `exprGoto`.
-constexpr StateRow operandPlace(State exprGoto) {
-  return makeRow(kReject, kNoRule,
-                 {{kName, kOperandName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
-                 {{kExpr, exprGoto}});
+// Where an operand stands: a name, a literal or a unary minus may come, and E goes to
+// `prelazIzraza`.
+constexpr RedStanja mestoOperanda(Stanje prelazIzraza) {
+  return napraviRed(kOdbij, kBezPravila,
+                    {{kIme, kImeOperanda}, {kManje, kOtvorenaLista}, {kMinus, kNegacija}},
+                    {{kSimbolIzraz, prelazIzraza}});
 }
 
 // An expression that a '+' or '-' may still extend.
-constexpr std::initializer_list<ShiftOn> kExtend = {{kPlusSign, kAfterPlus},
-                                                    {kMinusSign, kAfterMinus}};
+constexpr std::initializer_list<PomakNa> kProduzenje = {{kPlus, kPoslePlusa},
+                                                        {kMinus, kPosleMinusa}};
 
-constexpr std::array<StateRow, kStateCount> makeAutomaton() {
-  std::array<StateRow, kStateCount> a{};
-  for (StateRow& row : a) row = atOnce(kNoRule);
-  a[kStart] = makeRow(kAtOnce, kEmptyList, {},
-                      {{kProgramSym, kProgram}, {kStatementList, kStatementStart}});
+constexpr std::array<RedStanja, kBrojStanja> napraviAutomat() {
+  std::array<RedStanja, kBrojStanja> automat{};
+  for (RedStanja& red : automat) red = odmah(kBezPravila);
+  automat[kPocetak] = napraviRed(
+      kOdmah, kPrazanNiz, {}, {{kSimbolProgram, kProgram}, {kSimbolNizNaredbi, kPocetakNaredbe}});
   // The end of input accepts here; the parse loop checks for it.
-  a[kProgram] = makeRow(kReject, kNoRule, {});
-  a[kStatementStart] =
-      makeRow(kDefault, kAcceptProgram,
-              {{kName, kLeadingName}, {kLess, kListOpen}, {kMinusSign, kNegation}},
-              {{kStatement, kStatementDone}, {kExpr, kLeadingExpr}, {kLogical, kComparison}});
-  a[kLeadingName] = makeRow(kDefault, kLookup, {{kAssign, kAssignedValue}});
-  a[kListOpen] = makeRow(kReject, kNoRule, {{kNumber, kFirstNumber}}, {{kNumbers, kListBody}});
-  a[kNegation] = operandPlace(kNegationDone);
-  a[kStatementDone] = atOnce(kAppendStatement);
-  a[kLeadingExpr] = makeRow(kReject, kNoRule,
-                            {{kNewline, kExprStatement},
-                             {kPlusSign, kAfterPlus},
-                             {kMinusSign, kAfterMinus},
-                             {kEquals, kAfterEquals},
-                             {kNotEquals, kAfterNotEquals}});
-  a[kComparison] = makeRow(kReject, kNoRule, {{kNewline, kComparisonStatement}});
-  a[kAssignedValue] = operandPlace(kAssignedExpr);
-  a[kFirstNumber] = atOnce(kFirstCoefficient);
-  a[kListBody] = makeRow(kReject, kNoRule, {{kGreater, kListClosed}, {kComma, kAfterComma}});
-  a[kOperandName] = atOnce(kLookup);
-  a[kNegationDone] = atOnce(kNegate);
-  a[kExprStatement] = atOnce(kPrintStatement);
-  a[kAfterPlus] = operandPlace(kSumDone);
-  a[kAfterMinus] = operandPlace(kDifferenceDone);
-  a[kAfterEquals] = operandPlace(kEqualityRight);
-  a[kAfterNotEquals] = operandPlace(kInequalityRight);
-  a[kComparisonStatement] = atOnce(kCompareStatement);
-  a[kAssignedExpr] =
-      makeRow(kReject, kNoRule,
-              {{kNewline, kAssignmentDone}, {kPlusSign, kAfterPlus}, {kMinusSign, kAfterMinus}});
-  a[kListClosed] = atOnce(kLiteral);
-  a[kAfterComma] = makeRow(kReject, kNoRule, {{kNumber, kNextNumber}});
-  a[kSumDone] = atOnce(kSum);
-  a[kDifferenceDone] = atOnce(kDifference);
-  a[kEqualityRight] = makeRow(kDefault, kEqual, kExtend);
-  a[kInequalityRight] = makeRow(kDefault, kNotEqual, kExtend);
-  a[kAssignmentDone] = atOnce(kAssignStatement);
-  a[kNextNumber] = atOnce(kNextCoefficient);
-  return a;
+  automat[kProgram] = napraviRed(kOdbij, kBezPravila, {});
+  automat[kPocetakNaredbe] =
+      napraviRed(kPodrazumevano, kPrihvatanje,
+                 {{kIme, kImeNaPocetku}, {kManje, kOtvorenaLista}, {kMinus, kNegacija}},
+                 {{kSimbolNaredba, kNaredbaGotova},
+                  {kSimbolIzraz, kIzrazNaPocetku},
+                  {kSimbolLogicki, kPoredjenje}});
+  automat[kImeNaPocetku] = napraviRed(kPodrazumevano, kTrazenjeImena, {{kDodela, kPosleDodele}});
+  automat[kOtvorenaLista] =
+      napraviRed(kOdbij, kBezPravila, {{kBroj, kPrviBroj}}, {{kSimbolNizBrojeva, kTeloListe}});
+  automat[kNegacija] = mestoOperanda(kNegacijaGotova);
+  automat[kNaredbaGotova] = odmah(kNadovezivanje);
+  automat[kIzrazNaPocetku] = napraviRed(kOdbij, kBezPravila,
+                                        {{kNoviRed, kNaredbaIzraza},
+                                         {kPlus, kPoslePlusa},
+                                         {kMinus, kPosleMinusa},
+                                         {kJednako, kPosleJednako},
+                                         {kRazlicito, kPosleRazlicito}});
+  automat[kPoredjenje] = napraviRed(kOdbij, kBezPravila, {{kNoviRed, kNaredbaPoredjenja}});
+  automat[kPosleDodele] = mestoOperanda(kDodeljeniIzraz);
+  automat[kPrviBroj] = odmah(kPrviKoeficijent);
+  automat[kTeloListe] =
+      napraviRed(kOdbij, kBezPravila, {{kVece, kZatvorenaLista}, {kZarez, kPosleZareza}});
+  automat[kImeOperanda] = odmah(kTrazenjeImena);
+  automat[kNegacijaGotova] = odmah(kNegiranje);
+  automat[kNaredbaIzraza] = odmah(kStampanjeIzraza);
+  automat[kPoslePlusa] = mestoOperanda(kZbirGotov);
+  automat[kPosleMinusa] = mestoOperanda(kRazlikaGotova);
+  automat[kPosleJednako] = mestoOperanda(kDesnoOdJednako);
+  automat[kPosleRazlicito] = mestoOperanda(kDesnoOdRazlicito);
+  automat[kNaredbaPoredjenja] = odmah(kStampanjeIstine);
+  automat[kDodeljeniIzraz] =
+      napraviRed(kOdbij, kBezPravila,
+                 {{kNoviRed, kDodelaGotova}, {kPlus, kPoslePlusa}, {kMinus, kPosleMinusa}});
+  automat[kZatvorenaLista] = odmah(kLiteral);
+  automat[kPosleZareza] = napraviRed(kOdbij, kBezPravila, {{kBroj, kSledeciBroj}});
+  automat[kZbirGotov] = odmah(kSabiranje);
+  automat[kRazlikaGotova] = odmah(kOduzimanje);
+  automat[kDesnoOdJednako] = napraviRed(kPodrazumevano, kJednakost, kProduzenje);
+  automat[kDesnoOdRazlicito] = napraviRed(kPodrazumevano, kNejednakost, kProduzenje);
+  automat[kDodelaGotova] = odmah(kDodeljivanje);
+  automat[kSledeciBroj] = odmah(kSledeciKoeficijent);
+  return automat;
 }
 
-constexpr std::array<StateRow, kStateCount> kAutomaton = makeAutomaton();
+constexpr std::array<RedStanja, kBrojStanja> kAutomat = napraviAutomat();
 
 // An expression's polynomial is a temporary that its entry owns.
-struct Entry {
-  State state;
-  YYSTYPE value;
+struct Stavka {
+  Stanje stanje;
+  YYSTYPE vrednost;
 };
 
 // Room for 200 entries at first, doubled as needed up to 10000; the parse may not take the
 // last place of the full stack, so at most 9999 entries are ever in use.
-class ParseStack {
+class StekParsiranja {
  public:
-  static constexpr std::size_t kInitialRoom = 200;
-  static constexpr std::size_t kMaxRoom = 10000;
+  static constexpr std::size_t kPocetnoMesto = 200;
+  static constexpr std::size_t kNajviseMesta = 10000;
 
-  ParseStack() { grow(kInitialRoom); }
-  ParseStack(const ParseStack&) = delete;
-  ParseStack& operator=(const ParseStack&) = delete;
-  ~ParseStack() { std::free(entries_); }
+  StekParsiranja() { povecaj(kPocetnoMesto); }
+  StekParsiranja(const StekParsiranja&) = delete;
+  StekParsiranja& operator=(const StekParsiranja&) = delete;
+  ~StekParsiranja() { std::free(stavke_); }
 
-  void push(State state, YYSTYPE value) {
-    entries_[size_++] = Entry{state, value};
-    if (size_ == room_) {
-      if (room_ == kMaxRoom) yyerror("memory exhausted");
-      grow(room_ * 2 < kMaxRoom ? room_ * 2 : kMaxRoom);
+  void stavi(Stanje stanje, YYSTYPE vrednost) {
+    stavke_[velicina_++] = Stavka{stanje, vrednost};
+    if (velicina_ == mesto_) {
+      if (mesto_ == kNajviseMesta) yyerror("memory exhausted");
+      povecaj(mesto_ * 2 < kNajviseMesta ? mesto_ * 2 : kNajviseMesta);
     }
   }
-  void pop(std::size_t n) { size_ -= n; }
-  // The entry `back` places below the top: 0 is the top.
-  Entry& entry(std::size_t back) { return entries_[size_ - 1 - back]; }
+  void skini(std::size_t n) { velicina_ -= n; }
+  // The entry `ispod` places below the top: 0 is the top.
+  Stavka& stavka(std::size_t ispod) { return stavke_[velicina_ - 1 - ispod]; }
 
  private:
-  void grow(std::size_t room) {
-    auto* more = static_cast<Entry*>(std::realloc(entries_, room * sizeof(Entry)));
-    if (more == nullptr) yyerror("memory exhausted");
-    entries_ = more;
-    room_ = room;
+  void povecaj(std::size_t mesto) {
+    auto* vise = static_cast<Stavka*>(std::realloc(stavke_, mesto * sizeof(Stavka)));
+    if (vise == nullptr) yyerror("memory exhausted");
+    stavke_ = vise;
+    mesto_ = mesto;
   }
 
-  Entry* entries_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t room_ = 0;
+  Stavka* stavke_ = nullptr;
+  std::size_t velicina_ = 0;
+  std::size_t mesto_ = 0;
 };
 
-void printTruth(bool holds) {
-  if (holds)
+void stampajIstinu(bool vazi) {
+  if (vazi)
     izlaz.upisi("True", 4);
   else
     izlaz.upisi("False", 5);
   izlaz.zavrsiRed();
 }
 
-void assign(std::string* name, Polinom* value) {
-  Polinom& variable = promenljive[std::move(*name)];
-  variable = std::move(*value);
-  delete value;
-  variable.stampajPolinom();
-  oslobodiIme(name);
+void dodeli(std::string* ime, Polinom* vrednost) {
+  Polinom& promenljiva = promenljive[std::move(*ime)];
+  promenljiva = std::move(*vrednost);
+  delete vrednost;
+  promenljiva.stampajPolinom();
+  oslobodiIme(ime);
 }
 
 // A copy of the variable's value, which the statement may change and drop.
-Polinom* lookUp(std::string* name) {
-  auto found = promenljive.find(*name);
-  if (found == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
-  oslobodiIme(name);
-  return new Polinom(found->second);
+Polinom* potrazi(std::string* ime) {
+  auto nadjena = promenljive.find(*ime);
+  if (nadjena == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
+  oslobodiIme(ime);
+  return new Polinom(nadjena->second);
 }
 
-Polinom* sum(Polinom* left, Polinom* right) {
-  auto* result = new Polinom(*left + *right);
-  delete left;
-  delete right;
-  return result;
+Polinom* saberi(Polinom* levi, Polinom* desni) {
+  auto* rezultat = new Polinom(*levi + *desni);
+  delete levi;
+  delete desni;
+  return rezultat;
 }
 
-Polinom* difference(Polinom* left, Polinom* right) {
-  auto* result = new Polinom(*left - *right);
-  delete left;
-  delete right;
-  return result;
+Polinom* oduzmi(Polinom* levi, Polinom* desni) {
+  auto* rezultat = new Polinom(*levi - *desni);
+  delete levi;
+  delete desni;
+  return rezultat;
 }
 
-Polinom* negation(Polinom* operand) {
-  auto* result = new Polinom(operand->unarniMinus());
+Polinom* negiraj(Polinom* operand) {
+  auto* rezultat = new Polinom(operand->unarniMinus());
   delete operand;
-  return result;
+  return rezultat;
 }
 
-bool compare(Polinom* left, Polinom* right) {
-  bool equal = left->jednakoSa(*right);
-  delete left;
-  delete right;
-  return equal;
+bool uporedi(Polinom* levi, Polinom* desni) {
+  bool jednaki = levi->jednakoSa(*desni);
+  delete levi;
+  delete desni;
+  return jednaki;
 }
 
-// Runs the action of `rule` on the entries of its right-hand side, `at(i)` being symbol i
-// counted from 1, and leaves the value of its left-hand side in `at(1)`, the entry that the
+// Runs the action of `pravilo` on the entries of its right-hand side, `na(i)` being symbol i
+// counted from 1, and leaves the value of its left-hand side in `na(1)`, the entry that the
 // reduction keeps (rules of length 0 push theirs instead).
-void runAction(Rule rule, ParseStack& stack) {
-  std::size_t length = kRules[rule].length;
-  auto at = [&](std::size_t i) -> Entry& { return stack.entry(length - i); };
-  switch (rule) {
-    case kPrintStatement:
-      at(1).value.polinom->stampajPolinom();
-      delete at(1).value.polinom;
+void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
+  std::size_t duzina = kPravila[pravilo].duzina;
+  auto na = [&](std::size_t i) -> Stavka& { return stek.stavka(duzina - i); };
+  switch (pravilo) {
+    case kStampanjeIzraza:
+      na(1).vrednost.polinom->stampajPolinom();
+      delete na(1).vrednost.polinom;
       break;
-    case kAssignStatement:
-      assign(at(1).value.ime, at(3).value.polinom);
+    case kDodeljivanje:
+      dodeli(na(1).vrednost.ime, na(3).vrednost.polinom);
       break;
-    case kCompareStatement:
-      printTruth(at(1).value.logicki);
+    case kStampanjeIstine:
+      stampajIstinu(na(1).vrednost.logicki);
       break;
     case kLiteral:
-      at(1).value = at(2).value;
+      na(1).vrednost = na(2).vrednost;
       break;
-    case kLookup:
-      at(1).value.polinom = lookUp(at(1).value.ime);
+    case kTrazenjeImena:
+      na(1).vrednost.polinom = potrazi(na(1).vrednost.ime);
       break;
-    case kSum:
-      at(1).value.polinom = sum(at(1).value.polinom, at(3).value.polinom);
+    case kSabiranje:
+      na(1).vrednost.polinom = saberi(na(1).vrednost.polinom, na(3).vrednost.polinom);
       break;
-    case kDifference:
-      at(1).value.polinom = difference(at(1).value.polinom, at(3).value.polinom);
+    case kOduzimanje:
+      na(1).vrednost.polinom = oduzmi(na(1).vrednost.polinom, na(3).vrednost.polinom);
       break;
-    case kEqual:
-      at(1).value.logicki = compare(at(1).value.polinom, at(3).value.polinom);
+    case kJednakost:
+      na(1).vrednost.logicki = uporedi(na(1).vrednost.polinom, na(3).vrednost.polinom);
       break;
-    case kNotEqual:
-      at(1).value.logicki = !compare(at(1).value.polinom, at(3).value.polinom);
+    case kNejednakost:
+      na(1).vrednost.logicki = !uporedi(na(1).vrednost.polinom, na(3).vrednost.polinom);
       break;
-    case kFirstCoefficient: {
-      auto* list = new Polinom();
-      list->dodajkoef(at(1).value.broj);
-      at(1).value.polinom = list;
+    case kPrviKoeficijent: {
+      auto* lista = new Polinom();
+      lista->dodajkoef(na(1).vrednost.broj);
+      na(1).vrednost.polinom = lista;
       break;
     }
-    case kNextCoefficient:
-      at(1).value.polinom->dodajkoef(at(3).value.broj);
+    case kSledeciKoeficijent:
+      na(1).vrednost.polinom->dodajkoef(na(3).vrednost.broj);
       break;
-    case kEmptyList:
-      stack.push(kNone, YYSTYPE{});
+    case kPrazanNiz:
+      stek.stavi(kNema, YYSTYPE{});
       break;
-    case kNegate:
-      at(1).value.polinom = negation(at(2).value.polinom);
+    case kNegiranje:
+      na(1).vrednost.polinom = negiraj(na(2).vrednost.polinom);
       break;
-    case kNoRule:
-    case kAcceptProgram:
-    case kAppendStatement:
-    case kRuleCount:
+    default:  // rules 1 and 2 have no action
       break;
   }
 }
 
 // Returns the state entered after the reduction: the entry of the left-hand side replaces
 // those of the right-hand side, and takes the goto of the state beneath it.
-State reduce(Rule rule, ParseStack& stack) {
-  runAction(rule, stack);
-  std::size_t length = kRules[rule].length;
-  if (length > 1) stack.pop(length - 1);
-  State next = kAutomaton[stack.entry(1).state].go[kRules[rule].lhs];
-  stack.entry(0).state = next;
-  return next;
+Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
+  izvrsiAkciju(pravilo, stek);
+  std::size_t duzina = kPravila[pravilo].duzina;
+  if (duzina > 1) stek.skini(duzina - 1);
+  Stanje sledece = kAutomat[stek.stavka(1).stanje].prelaz[kPravila[pravilo].leva];
+  stek.stavka(0).stanje = sledece;
+  return sledece;
 }
 
-// Makes the reductions that need no look-ahead, from `state` on; returns the state that reads.
-State reduceAtOnce(State state, ParseStack& stack) {
-  while (kAutomaton[state].otherwise == kAtOnce) state = reduce(kAutomaton[state].rule, stack);
-  return state;
+// Makes the reductions that need no look-ahead, from `stanje` on; returns the state that reads.
+Stanje redukujOdmah(Stanje stanje, StekParsiranja& stek) {
+  while (kAutomat[stanje].inace == kOdmah) stanje = redukuj(kAutomat[stanje].pravilo, stek);
+  return stanje;
 }
 
-[[noreturn]] void outOfMemory() { yyerror("memory exhausted"); }
+[[noreturn]] void nemaMemorije() { yyerror("memory exhausted"); }
 
 }  // namespace
 
@@ -417,30 +428,30 @@ void yyerror(const char* poruka) {
 }
 
 int yyparse() {
-  ParseStack stack;
-  stack.push(kStart, YYSTYPE{});
-  State state = reduceAtOnce(kStart, stack);
+  StekParsiranja stek;
+  stek.stavi(kPocetak, YYSTYPE{});
+  Stanje stanje = redukujOdmah(kPocetak, stek);
   for (;;) {
     // A state that reads: the look-ahead is read here and kept through default reductions.
-    Terminal lookahead = kTerminalOf[static_cast<std::size_t>(yylex())];
-    State next = kAutomaton[state].shift[lookahead];
-    while (next == kNone) {
-      const StateRow& row = kAutomaton[state];
-      if (row.otherwise == kReject) {
-        if (state == kProgram && lookahead == kEnd) return 0;
+    Terminal naredni = kTerminalKoda[static_cast<std::size_t>(yylex())];
+    Stanje sledece = kAutomat[stanje].pomak[naredni];
+    while (sledece == kNema) {
+      const RedStanja& red = kAutomat[stanje];
+      if (red.inace == kOdbij) {
+        if (stanje == kProgram && naredni == kKraj) return 0;
         yyerror("syntax error");
       }
-      state = reduceAtOnce(reduce(row.rule, stack), stack);
-      next = kAutomaton[state].shift[lookahead];
+      stanje = redukujOdmah(redukuj(red.pravilo, stek), stek);
+      sledece = kAutomat[stanje].pomak[naredni];
     }
-    stack.push(next, yylval);
-    state = reduceAtOnce(next, stack);
+    stek.stavi(sledece, yylval);
+    stanje = redukujOdmah(sledece, stek);
   }
 }
 
 int main() {
   // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
-  std::set_new_handler(outOfMemory);
+  std::set_new_handler(nemaMemorije);
   yyparse();
   izlaz.isprazniTiho();
   return 0;

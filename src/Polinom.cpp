@@ -49,35 +49,46 @@ void Polinom::stampajPolinom() const {
   izlaz.zavrsiRed();
 }
 
-// The result starts as the longer operand, the right one when the lengths are equal; below the
-// shorter length element i is right[i] + left[i].
 Polinom Polinom::operator+(const Polinom& drugi) const {
-  const std::vector<float>& levi = koeficijenti;
-  const std::vector<float>& desni = drugi.koeficijenti;
-  Polinom rezultat(desni.size() < levi.size() ? *this : drugi);
-  std::size_t kraci = std::min(levi.size(), desni.size());
-  for (std::size_t i = 0; i < kraci; ++i) rezultat.koeficijenti[i] = saberiKoef(desni[i], levi[i]);
-  return rezultat;
+  Polinom rezultat(*this);
+  return rezultat += drugi;
 }
 
-// The result starts as the longer operand, the left one when the lengths are equal; a
-// coefficient that an operand lacks counts as 0.
 Polinom Polinom::operator-(const Polinom& drugi) const {
-  const std::vector<float>& levi = koeficijenti;
-  const std::vector<float>& desni = drugi.koeficijenti;
-  Polinom rezultat(levi.size() < desni.size() ? drugi : *this);
-  std::size_t kraci = std::min(levi.size(), desni.size());
-  for (std::size_t i = 0; i < kraci; ++i) rezultat.koeficijenti[i] = oduzmiKoef(levi[i], desni[i]);
-  // 0 - r rather than -r: it keeps the sign of a NaN and gives +0 for a zero.
-  for (std::size_t i = kraci; i < desni.size(); ++i)
-    rezultat.koeficijenti[i] = oduzmiKoef(0.0f, desni[i]);
-  return rezultat;
+  Polinom rezultat(*this);
+  return rezultat -= drugi;
 }
 
 Polinom Polinom::unarniMinus() const {
   Polinom rezultat(*this);
-  for (float& k : rezultat.koeficijenti) k = -k;
+  rezultat.promeniZnak();
   return rezultat;
+}
+
+// The result has the longer operand's length: below the shorter one element i is
+// right[i] + left[i], above it the longer operand's terms are carried over unchanged.
+Polinom& Polinom::operator+=(const Polinom& drugi) {
+  const std::vector<float>& desni = drugi.koeficijenti;
+  std::size_t kraci = std::min(koeficijenti.size(), desni.size());
+  for (std::size_t i = 0; i < kraci; ++i) koeficijenti[i] = saberiKoef(desni[i], koeficijenti[i]);
+  koeficijenti.insert(koeficijenti.end(), desni.begin() + static_cast<std::ptrdiff_t>(kraci),
+                      desni.end());
+  return *this;
+}
+
+// The result has the longer operand's length; a coefficient that an operand lacks counts as 0.
+Polinom& Polinom::operator-=(const Polinom& drugi) {
+  const std::vector<float>& desni = drugi.koeficijenti;
+  std::size_t kraci = std::min(koeficijenti.size(), desni.size());
+  for (std::size_t i = 0; i < kraci; ++i) koeficijenti[i] = oduzmiKoef(koeficijenti[i], desni[i]);
+  // 0 - r rather than -r: it keeps the sign of a NaN and gives +0 for a zero.
+  for (std::size_t i = kraci; i < desni.size(); ++i)
+    koeficijenti.push_back(oduzmiKoef(0.0f, desni[i]));
+  return *this;
+}
+
+void Polinom::promeniZnak() {
+  for (float& k : koeficijenti) k = -k;
 }
 
 bool Polinom::jednakoSa(const Polinom& drugi) const {

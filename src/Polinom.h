@@ -1,6 +1,7 @@
 // A polynomial in x with single-precision coefficients, constant term first.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class Izlaz;
@@ -20,6 +21,16 @@ class Polinom {
   Polinom operator-(const Polinom& drugi) const;
   Polinom unarniMinus() const;
   bool jednakoSa(const Polinom& drugi) const;
+
+  // The same operations on a value that is not needed afterwards, which becomes the result:
+  // no new polynomial is made, and storage is allocated only when the value grows.
+  Polinom& operator+=(const Polinom& drugi);
+  Polinom& operator-=(const Polinom& drugi);
+  void promeniZnak();
+
+  // Empties the value but keeps its storage, for reuse.
+  void isprazni() { koeficijenti.clear(); }
+  std::size_t zauzetoBajtova() const { return koeficijenti.capacity() * sizeof(float); }
 
   const std::vector<float>& koef() const { return koeficijenti; }
 

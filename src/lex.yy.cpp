@@ -16,6 +16,7 @@
 
 #include "output.h"
 #include "parser.tab.h"
+#include "rezerve.h"
 
 YYSTYPE yylval;
 // The scanner's interface offers the text of the token just matched; the parser itself needs
@@ -95,6 +96,8 @@ struct Ulaz {
 };
 
 Ulaz ulaz;
+
+Rezerve<std::string> rezervnaImena;
 
 [[noreturn]] void greskaSkenera(const char* poruka) { otkaziZbogOkruzenja(poruka); }
 
@@ -264,7 +267,8 @@ int imeIliSlovo(std::size_t duzina) {
     odjekniBajt();
     return kBezTokena;
   }
-  yylval.ime = new std::string(ulaz.podaci + ulaz.pocetak, duzina);
+  yylval.ime = rezervnaImena.uzmi();
+  yylval.ime->assign(ulaz.podaci + ulaz.pocetak, duzina);
   uzmi(duzina);
   return IME;
 }
@@ -329,7 +333,7 @@ int yylex() {
   }
 }
 
-void oslobodiIme(std::string* ime) { delete ime; }
+void oslobodiIme(std::string* ime) { rezervnaImena.vrati(ime, ime->capacity()); }
 
 void yyrestart(int fd) {
   if (ulaz.spreman) std::free(ulaz.podaci);

@@ -18,8 +18,10 @@
 
 #include "Polinom.h"
 #include "output.h"
+#include "rezerve.h"
 
-// Every variable by name. Each owns its polynomial; an expression uses a copy of it.
+// Every variable by name. Each owns its polynomial; an expression may borrow it only until the
+// end of its statement.
 std::map<std::string, Polinom, std::less<>> promenljive;
 
 namespace {
@@ -252,9 +254,12 @@ constexpr std::array<RedStanja, kBrojStanja> napraviAutomat() {
 
 constexpr std::array<RedStanja, kBrojStanja> kAutomat = napraviAutomat();
 
-// An expression's polynomial is a temporary that its entry owns.
 struct Stavka {
   Stanje stanje;
+  // An expression's polynomial is either a temporary that this entry owns or, for a name, the
+  // variable's own value, borrowed: nothing changes a variable before the end of the
+  // statement, so a name's value is copied only when it is about to be changed.
+  bool pozajmljena;
   YYSTYPE vrednost;
 };
 
@@ -271,7 +276,7 @@ class StekParsiranja {
   ~StekParsiranja() { std::free(stavke_); }
 
   void stavi(Stanje stanje, YYSTYPE vrednost) {
-    stavke_[velicina_++] = Stavka{stanje, vrednost};
+    stavke_[velicina_++] = Stavka{stanje, false, vrednost};
     if (velicina_ == mesto_) {
       if (mesto_ == kNajviseMesta) yyerror("memory exhausted");
       povecaj(mesto_ * 2 < kNajviseMesta ? mesto_ * 2 : kNajviseMesta);
@@ -302,46 +307,55 @@ void stampajIstinu(bool vazi) {
   izlaz.zavrsiRed();
 }
 
-void dodeli(std::string* ime, Polinom* vrednost) {
-  Polinom& promenljiva = promenljive[std::move(*ime)];
-  promenljiva = std::move(*vrednost);
-  delete vrednost;
-  promenljiva.stampajPolinom();
-  oslobodiIme(ime);
+// Temporaries are made and released through here; released ones are reused.
+Rezerve<Polinom> rezervniPolinomi;
+
+Polinom* noviPrivremeni() { return rezervniPolinomi.uzmi(); }
+
+void oslobodi(Polinom* privremeni) {
+  privremeni->isprazni();
+  rezervniPolinomi.vrati(privremeni, privremeni->zauzetoBajtova());
 }
 
-// A copy of the variable's value, which the statement may change and drop.
+// Lets go of an expression's value: a temporary is released, a variable's value left alone.
+void pusti(const Stavka& izraz) {
+  if (!izraz.pozajmljena) oslobodi(izraz.vrednost.polinom);
+}
+
+// The expression's value as a temporary of its own, about to be changed.
+Polinom& sopstvena(Stavka& izraz) {
+  if (izraz.pozajmljena) {
+    Polinom* kopija = noviPrivremeni();
+    *kopija = *izraz.vrednost.polinom;
+    izraz.vrednost.polinom = kopija;
+    izraz.pozajmljena = false;
+  }
+  return *izraz.vrednost.polinom;
+}
+
+void dodeli(std::string* ime, const Stavka& izraz) {
+  Polinom& promenljiva = promenljive[std::move(*ime)];
+  if (izraz.pozajmljena)
+    promenljiva = *izraz.vrednost.polinom;
+  else
+    promenljiva = std::move(*izraz.vrednost.polinom);
+  promenljiva.stampajPolinom();
+  oslobodiIme(ime);
+  pusti(izraz);
+}
+
+// The variable's own value, which the statement borrows.
 Polinom* potrazi(std::string* ime) {
   auto nadjena = promenljive.find(*ime);
   if (nadjena == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(ime);
-  return new Polinom(nadjena->second);
+  return &nadjena->second;
 }
 
-Polinom* saberi(Polinom* levi, Polinom* desni) {
-  auto* rezultat = new Polinom(*levi + *desni);
-  delete levi;
-  delete desni;
-  return rezultat;
-}
-
-Polinom* oduzmi(Polinom* levi, Polinom* desni) {
-  auto* rezultat = new Polinom(*levi - *desni);
-  delete levi;
-  delete desni;
-  return rezultat;
-}
-
-Polinom* negiraj(Polinom* operand) {
-  auto* rezultat = new Polinom(operand->unarniMinus());
-  delete operand;
-  return rezultat;
-}
-
-bool uporedi(Polinom* levi, Polinom* desni) {
-  bool jednaki = levi->jednakoSa(*desni);
-  delete levi;
-  delete desni;
+bool uporedi(const Stavka& levi, const Stavka& desni) {
+  bool jednaki = levi.vrednost.polinom->jednakoSa(*desni.vrednost.polinom);
+  pusti(levi);
+  pusti(desni);
   return jednaki;
 }
 
@@ -354,36 +368,41 @@ void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
   switch (pravilo) {
     case kStampanjeIzraza:
       na(1).vrednost.polinom->stampajPolinom();
-      delete na(1).vrednost.polinom;
+      pusti(na(1));
       break;
     case kDodeljivanje:
-      dodeli(na(1).vrednost.ime, na(3).vrednost.polinom);
+      dodeli(na(1).vrednost.ime, na(3));
       break;
     case kStampanjeIstine:
       stampajIstinu(na(1).vrednost.logicki);
       break;
     case kLiteral:
       na(1).vrednost = na(2).vrednost;
+      na(1).pozajmljena = false;
       break;
     case kTrazenjeImena:
       na(1).vrednost.polinom = potrazi(na(1).vrednost.ime);
+      na(1).pozajmljena = true;
       break;
     case kSabiranje:
-      na(1).vrednost.polinom = saberi(na(1).vrednost.polinom, na(3).vrednost.polinom);
+      sopstvena(na(1)) += *na(3).vrednost.polinom;
+      pusti(na(3));
       break;
     case kOduzimanje:
-      na(1).vrednost.polinom = oduzmi(na(1).vrednost.polinom, na(3).vrednost.polinom);
+      sopstvena(na(1)) -= *na(3).vrednost.polinom;
+      pusti(na(3));
       break;
     case kJednakost:
-      na(1).vrednost.logicki = uporedi(na(1).vrednost.polinom, na(3).vrednost.polinom);
+      na(1).vrednost.logicki = uporedi(na(1), na(3));
       break;
     case kNejednakost:
-      na(1).vrednost.logicki = !uporedi(na(1).vrednost.polinom, na(3).vrednost.polinom);
+      na(1).vrednost.logicki = !uporedi(na(1), na(3));
       break;
     case kPrviKoeficijent: {
-      auto* lista = new Polinom();
+      Polinom* lista = noviPrivremeni();
       lista->dodajkoef(na(1).vrednost.broj);
       na(1).vrednost.polinom = lista;
+      na(1).pozajmljena = false;
       break;
     }
     case kSledeciKoeficijent:
@@ -393,7 +412,9 @@ void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
       stek.stavi(kNema, YYSTYPE{});
       break;
     case kNegiranje:
-      na(1).vrednost.polinom = negiraj(na(2).vrednost.polinom);
+      sopstvena(na(2)).promeniZnak();
+      na(1).vrednost = na(2).vrednost;
+      na(1).pozajmljena = false;
       break;
     default:  // rules 1 and 2 have no action
       break;

@@ -119,6 +119,16 @@ TEST_P(Arithmetic, KeepsTheLengthRules) {
   EXPECT_EQ(result.koef(), c.expected);
   EXPECT_EQ(left.koef(), c.left) << "operands stay untouched";
   EXPECT_EQ(right.koef(), c.right);
+
+  // The forms that reuse the left operand give the same coefficients.
+  Polinom inPlace = make(c.left);
+  if (c.op == '+')
+    inPlace += right;
+  else if (c.op == '-')
+    inPlace -= right;
+  else
+    inPlace.promeniZnak();
+  EXPECT_EQ(inPlace.koef(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polinom, Arithmetic,
@@ -147,6 +157,13 @@ TEST(Polinom, NanSignsFollowTheOperandOrder) {
       << "a missing coefficient is a zero operand";
   EXPECT_EQ(text(make({kInf}) - make({kInf})), "-nan");
   EXPECT_EQ(text(make({kNan}).unarniMinus()), "-nan");
+
+  Polinom sum = make({-kNan});
+  sum += make({kNan});
+  EXPECT_EQ(text(sum), "nan");
+  Polinom difference = make({1});
+  difference -= make({0, kNan});
+  EXPECT_EQ(text(difference), "1nanx");
 }
 
 struct EqualityCase {

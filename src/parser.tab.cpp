@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "Polinom.h"
 #include "output.h"
@@ -22,7 +22,7 @@
 
 // Every variable by name. Each owns its polynomial; an expression may borrow it only until the
 // end of its statement.
-std::map<std::string, Polinom, std::less<>> promenljive;
+std::unordered_map<std::string, Polinom> promenljive;
 
 namespace {
 
@@ -283,6 +283,12 @@ class StekParsiranja {
     }
   }
   void skini(std::size_t n) { velicina_ -= n; }
+  // How many entries in `stanje` lie directly under the top one.
+  std::size_t ispodVrha(Stanje stanje) const {
+    std::size_t n = 0;
+    while (n + 1 < velicina_ && stavke_[velicina_ - 2 - n].stanje == stanje) ++n;
+    return n;
+  }
   // The entry `ispod` places below the top: 0 is the top.
   Stavka& stavka(std::size_t ispod) { return stavke_[velicina_ - 1 - ispod]; }
 
@@ -411,12 +417,7 @@ void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
     case kPrazanNiz:
       stek.stavi(kNema, YYSTYPE{});
       break;
-    case kNegiranje:
-      sopstvena(na(2)).promeniZnak();
-      na(1).vrednost = na(2).vrednost;
-      na(1).pozajmljena = false;
-      break;
-    default:  // rules 1 and 2 have no action
+    default:  // rules 1 and 2 have no action; negations are made by redukujNegacije
       break;
   }
 }
@@ -432,9 +433,28 @@ Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
   return sledece;
 }
 
+// A run of unary minus signs reduces one sign after another, each step popping a sign and its
+// operand and pushing the operand back, with no token read in between. Doing the whole run at
+// once gives the same values, output and stack as the single steps, at a fraction of the cost
+// for the thousands of signs that a line may hold.
+Stanje redukujNegacije(StekParsiranja& stek) {
+  std::size_t znakova = stek.ispodVrha(kNegacija);
+  Stavka operand = stek.stavka(0);
+  if (znakova % 2 == 1) sopstvena(operand).promeniZnak();
+  stek.skini(znakova);
+  Stavka& izraz = stek.stavka(0);  // where the first sign was
+  izraz.vrednost = operand.vrednost;
+  izraz.pozajmljena = operand.pozajmljena;
+  izraz.stanje = kAutomat[stek.stavka(1).stanje].prelaz[kSimbolIzraz];
+  return izraz.stanje;
+}
+
 // Makes the reductions that need no look-ahead, from `stanje` on; returns the state that reads.
 Stanje redukujOdmah(Stanje stanje, StekParsiranja& stek) {
-  while (kAutomat[stanje].inace == kOdmah) stanje = redukuj(kAutomat[stanje].pravilo, stek);
+  while (kAutomat[stanje].inace == kOdmah) {
+    Pravilo pravilo = kAutomat[stanje].pravilo;
+    stanje = pravilo == kNegiranje ? redukujNegacije(stek) : redukuj(pravilo, stek);
+  }
   return stanje;
 }
 

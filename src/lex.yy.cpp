@@ -75,8 +75,9 @@ constexpr TabeleBajtova kTabele = napraviTabele();
 // Larger blocks than a terminal line: pipes and files are answered in batches anyway.
 constexpr std::size_t kBlokCitanja = std::size_t{64} * 1024;
 constexpr std::size_t kPocetniKapacitet = 2 * kBlokCitanja;
-// A NUL byte always follows the data, so the inner loops stop at its end without a bounds test.
-constexpr std::size_t kZavrsetak = 1;
+// A NUL byte always follows the data, so the inner loops stop at its end without a bounds test,
+// and seven more, so that a test of eight bytes at a time stays in the buffer.
+constexpr std::size_t kZavrsetak = 8;
 
 constexpr int kBezTokena = -1;  // the bytes looked at were echoed or skipped
 
@@ -221,18 +222,46 @@ void odjekniBajt() {
   ++ulaz.pocetak;
 }
 
-// The number's text goes to double by the library's correctly rounded conversion, then to
-// float.
-float pretvoriBroj(const char* prvi, const char* poslednji) {
-  double vrednost = 0;
-  if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range) {
-    // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-    bool negativan = *prvi == '-';
-    double apsolutna =
-        prvi[negativan ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
-    vrednost = negativan ? -apsolutna : apsolutna;
+// Exact powers of ten, as every double up to 1e22 is.
+constexpr double kTacniStepeniDeset[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A number of at most 15 characters has at most 15 digits: an integer below 2^53 over a power
+// of ten, both exact in double, so the one correctly rounded division gives the same double as
+// the library's conversion, in a fraction of its time.
+constexpr std::size_t kKratakBroj = 15;
+
+double pretvoriKratak(const char* prvi, const char* poslednji) {
+  std::uint64_t cifre = 0;
+  std::size_t razmera = 0;
+  bool uRazlomku = false;
+  for (const char* p = prvi; p < poslednji; ++p) {
+    if (*p == '.') {
+      uRazlomku = true;
+      continue;
+    }
+    cifre = cifre * 10 + static_cast<std::uint64_t>(*p - '0');
+    razmera += uRazlomku ? 1 : 0;
   }
-  return static_cast<float>(vrednost);
+  return static_cast<double>(cifre) / kTacniStepeniDeset[razmera];
+}
+
+double pretvoriDug(const char* prvi, const char* poslednji) {
+  double vrednost = 0;
+  // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
+  if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range)
+    vrednost = *prvi != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+  return vrednost;
+}
+
+// The number's text goes to double by a correctly rounded conversion, then to float.
+float pretvoriBroj(const char* prvi, const char* poslednji) {
+  bool negativan = *prvi == '-';
+  if (negativan) ++prvi;
+  double apsolutna = static_cast<std::size_t>(poslednji - prvi) <= kKratakBroj
+                         ? pretvoriKratak(prvi, poslednji)
+                         : pretvoriDug(prvi, poslednji);
+  return static_cast<float>(negativan ? -apsolutna : apsolutna);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.
@@ -273,9 +302,19 @@ int imeIliSlovo(std::size_t duzina) {
   return IME;
 }
 
-// A letter followed by at least one name character; a letter alone is echoed.
+// Whether the eight bytes from p are all name characters: one branch for eight bytes.
+bool osamUImenu(const unsigned char* p) {
+  bool svi = true;
+  for (int i = 0; i < 8; ++i) svi &= kTabele.uImenu[p[i]];
+  return svi;
+}
+
+// A letter followed by at least one name character; a letter alone is echoed. Names may be
+// long, so their bytes are tested eight at a time before the byte loop takes the rest.
 int skenirajIme() {
+  const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci + ulaz.pocetak);
   std::size_t duzina = 1;
+  while (osamUImenu(p + duzina)) duzina += 8;
   preskociDok(kTabele.uImenu, duzina);
   return imeIliSlovo(duzina);
 }

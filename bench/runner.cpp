@@ -32,9 +32,14 @@ namespace {
 
 struct Result {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system time of the child (and of any child it waited for)
   long maxrssKb = 0;
   int status = -1;  // exit status, or 128 + signal
 };
+
+double toSeconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 double now() {
   timespec t{};
@@ -76,6 +81,7 @@ Result spawn(const std::vector<std::string>& argv, const std::string& in, const 
   }
   Result r;
   r.seconds = now() - start;
+  r.cpuSeconds = toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime);
   r.maxrssKb = ru.ru_maxrss;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
@@ -172,6 +178,9 @@ double median(std::vector<double> v) {
   std::size_t n = v.size();
   return (n % 2) != 0u ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// The median of times in seconds, in ms.
+double ms(const std::vector<double>& seconds) { return median(seconds) * 1e3; }
 
 struct Target {
   const char* name;
@@ -297,7 +306,8 @@ int main(int argc, char** argv) {
   }
 
   struct Runs {
-    std::vector<double> t[4];  // polycalc, a, b, c
+    std::vector<double> t[4];    // wall clock: polycalc, a, b, c
+    std::vector<double> cpu[4];  // user + system time, in the same order
     std::vector<double> ratio[3];
     long rssKb = 0;
     int badStatus = 0;
@@ -322,6 +332,7 @@ int main(int argc, char** argv) {
         }
         t[k] = res.seconds;
         runs[w].t[k].push_back(res.seconds);
+        runs[w].cpu[k].push_back(res.cpuSeconds);
         if (k == 0) runs[w].rssKb = std::max(runs[w].rssKb, res.maxrssKb);
       }
       for (int f = 0; f < 3; ++f) runs[w].ratio[f].push_back(t[0] / t[f + 1]);
@@ -329,9 +340,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "\n%d rounds; times are medians in ms; ratio = median of the per-round ratios polycalc / "
-      "floor "
-      "(min-max)\nmemory: peak RSS <= 1.5 x live + C (aim 1.2 x); the constant C = %.0f KiB is the "
+      "\n%d rounds; times are medians in ms (wall clock; CPU = user + system); ratio = median of "
+      "the per-round wall-clock ratios polycalc / floor (min-max)\nmemory: peak RSS <= 1.5 x live "
+      "+ C (aim 1.2 x); the constant C = %.0f KiB is the "
       "largest "
       "peak RSS of polycalc in 5 runs\non a session without variables (100,000 short literals, one "
       "line of "
@@ -339,10 +350,11 @@ int main(int argc, char** argv) {
       "run-to-run noise\n\n",
       rounds, constKb, trivialKb);
   std::printf(
-      "| workload | input MB | polycalc ms | floor a ms | floor b ms | floor c ms | vs a | vs b | "
-      "vs c "
-      "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
+      "| workload | input MB | polycalc ms | polycalc CPU ms | floor a ms | a CPU ms | floor b ms "
+      "| b CPU ms | floor c ms | c CPU ms | vs a | vs b | vs c | target | verdict | peak RSS MiB "
+      "| live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+  std::printf(
+      "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
   for (const auto& w : wanted) {
     Runs& ru = runs[w];
     auto meta = readMeta(path(data, w, ".meta"));
@@ -377,13 +389,11 @@ int main(int argc, char** argv) {
     const char* mem = excessKb <= 1.2 * live / 1024 + kNoiseKb   ? "aim"
                       : excessKb <= 1.5 * live / 1024 + kNoiseKb ? "must"
                                                                  : "MISSED";
-    std::printf(
-        "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | "
-        "%s | %s |\n",
-        w.c_str(), meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3,
-        median(ru.t[2]) * 1e3, median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(),
-        verd.c_str(), static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb,
-        memRatio, mem);
+    std::printf("| %s | %.1f ", w.c_str(), meta["input_bytes"] / 1e6);
+    for (int k = 0; k < 4; ++k) std::printf("| %.1f | %.1f ", ms(ru.t[k]), ms(ru.cpu[k]));
+    std::printf("| %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", ratio[0], ratio[1],
+                ratio[2], target.c_str(), verd.c_str(), static_cast<double>(ru.rssKb) / 1024,
+                live / (1024.0 * 1024.0), excessKb, memRatio, mem);
   }
 
   // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
@@ -404,15 +414,16 @@ int main(int argc, char** argv) {
     if (!header) {
       std::printf(
           "\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
-          "| pair | input MB | time ms | input MB | time ms | ratio (min-max) | peak RSS MiB | "
-          "peak RSS MiB "
-          "| live MiB (second) | (RSS-C)/live (second) |\n"
-          "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n",
+          "| pair | input MB | time ms | CPU ms | input MB | time ms | CPU ms | ratio (min-max) "
+          "| peak RSS MiB | peak RSS MiB | live MiB (second) | (RSS-C)/live (second) |\n"
+          "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n",
           rounds);
       header = true;
     }
     std::vector<double> t1;
     std::vector<double> t2;
+    std::vector<double> cpu1;
+    std::vector<double> cpu2;
     std::vector<double> ratio;
     long rss1 = 0;
     long rss2 = 0;
@@ -428,6 +439,8 @@ int main(int argc, char** argv) {
       }
       t1.push_back(a.seconds);
       t2.push_back(b.seconds);
+      cpu1.push_back(a.cpuSeconds);
+      cpu2.push_back(b.cpuSeconds);
       ratio.push_back(b.seconds / a.seconds);
       rss1 = std::max(rss1, a.maxrssKb);
       rss2 = std::max(rss2, b.maxrssKb);
@@ -436,12 +449,14 @@ int main(int argc, char** argv) {
     char mem[32] = "-";
     if (live2 >= (1 << 20))
       std::snprintf(mem, sizeof mem, "%.2f", (static_cast<double>(rss2) - constKb) * 1024 / live2);
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f | %.2f | %s |\n",
-                p.what, static_cast<double>(fileSize(b1 + ".in")) / 1e6, median(t1) * 1e3,
-                static_cast<double>(fileSize(b2 + ".in")) / 1e6, median(t2) * 1e3, median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), static_cast<double>(rss1) / 1024.0,
-                static_cast<double>(rss2) / 1024.0, live2 / (1024.0 * 1024.0), mem);
+    std::printf(
+        "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f "
+        "| %.2f | %s |\n",
+        p.what, static_cast<double>(fileSize(b1 + ".in")) / 1e6, ms(t1), ms(cpu1),
+        static_cast<double>(fileSize(b2 + ".in")) / 1e6, ms(t2), ms(cpu2), median(ratio),
+        *std::min_element(ratio.begin(), ratio.end()),
+        *std::max_element(ratio.begin(), ratio.end()), static_cast<double>(rss1) / 1024.0,
+        static_cast<double>(rss2) / 1024.0, live2 / (1024.0 * 1024.0), mem);
   }
   return 0;
 }

@@ -15,11 +15,13 @@
 // with the expected output (exit status 0 and nothing on standard error are required too);
 // --check does only that (the CTest test), --no-verify skips it.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +49,31 @@ double now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Exit status of a child that could not be restricted to its CPU (126: the redirections
+// failed, 127: exec failed).
+constexpr int kPinFailed = 125;
+
+// Restricts the calling process to the one CPU, as taskset -c CPU does before it executes
+// the program: the program, and every thread that it starts, then runs only there.
+bool pinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(static_cast<std::size_t>(cpu), &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Whether the runner may place a child on the CPU: a child can run only where its parent may.
+bool cpuAllowed(int cpu) {
+  if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 &&
+         CPU_ISSET(static_cast<std::size_t>(cpu), &set);
+}
+
+// Runs ARGV as a fresh child with its standard streams on the files; CPU >= 0 pins it there.
 Result spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-             const std::string& err) {
+             const std::string& err, int cpu) {
   std::vector<char*> args;
   args.reserve(argv.size());
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -70,6 +95,7 @@ Result spawn(const std::vector<std::string>& argv, const std::string& in, const 
     close(i);
     close(o);
     close(e);
+    if (cpu >= 0 && !pinTo(cpu)) _exit(kPinFailed);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -147,11 +173,13 @@ bool sameFiles(const std::string& a, const std::string& b, std::string& why) {
   return same;
 }
 
-// Runs polycalc once on the workload and checks status, standard error and output.
-bool verify(const std::string& polycalc, const std::string& base, const std::string& name) {
-  std::string got = base + ".got";
-  std::string err = base + ".err";
-  Result r = spawn({polycalc}, base + ".in", got, err);
+// Runs PROGRAM once on the workload BASE.in and checks status, standard error and output;
+// the captured output and standard error are KEPT.got and KEPT.err, kept when wrong.
+bool verify(const std::string& program, const std::string& base, const std::string& kept,
+            const std::string& name, int cpu) {
+  std::string got = kept + ".got";
+  std::string err = kept + ".err";
+  Result r = spawn({program}, base + ".in", got, err, cpu);
   std::string why;
   bool ok = true;
   if (r.status != 0) {
@@ -215,19 +243,47 @@ std::string path(const std::string& dir, const std::string& name, const char* su
   return p;
 }
 
-}  // namespace
-
-// The whole run reads top to bottom: arguments, check, constant, rounds, table, linearity.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-int main(int argc, char** argv) {
+struct Options {
   std::string data;
   std::string polycalc;
   std::string floors;
   int rounds = 5;
+  int cpu = -1;  // every child pinned to this CPU; -1: not pinned
   bool verifyFirst = true;
   bool checkOnly = false;
   bool scaling = true;
   std::vector<std::string> wanted = {"small", "wide", "sum", "names", "echo", "unary"};
+};
+
+// The line that says, above a table, that its children ran on one CPU.
+void printPinning(int cpu) {
+  if (cpu >= 0)
+    std::printf(
+        "\nevery child pinned to CPU %d (as taskset -c %d): all its threads share that CPU\n", cpu,
+        cpu);
+}
+
+[[noreturn]] void usage(const char* self) {
+  std::fprintf(stderr,
+               "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
+               "[--workloads a,b] [--pin CPU] [--no-verify] [--no-scaling] [--check]\n",
+               self);
+  std::exit(2);
+}
+
+// A CPU number as taskset -c takes one; the whole text must be the number.
+int parseCpu(const std::string& text) {
+  int cpu = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), cpu);
+  if (ec != std::errc() || end != text.data() + text.size() || !cpuAllowed(cpu)) {
+    std::fprintf(stderr, "--pin %s: not a CPU that this process may run on\n", text.c_str());
+    std::exit(2);
+  }
+  return cpu;
+}
+
+Options parseArguments(int argc, char** argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -238,42 +294,58 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--data")
-      data = next();
+      o.data = next();
     else if (a == "--polycalc")
-      polycalc = next();
+      o.polycalc = next();
     else if (a == "--floors")
-      floors = next();
+      o.floors = next();
     else if (a == "--rounds")
-      rounds = std::max(1, std::atoi(next().c_str()));
+      o.rounds = std::max(1, std::atoi(next().c_str()));
     else if (a == "--workloads")
-      wanted = split(next());
+      o.wanted = split(next());
+    else if (a == "--pin")
+      o.cpu = parseCpu(next());
     else if (a == "--no-verify")
-      verifyFirst = false;
+      o.verifyFirst = false;
     else if (a == "--check")
-      checkOnly = true;
+      o.checkOnly = true;
     else if (a == "--no-scaling")
-      scaling = false;
+      o.scaling = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
-      return 2;
+      usage(argv[0]);
     }
   }
-  if (data.empty() || polycalc.empty() || (!checkOnly && floors.empty())) {
-    std::fprintf(stderr,
-                 "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
-                 "[--workloads a,b] [--no-verify] [--no-scaling] [--check]\n",
-                 argv[0]);
-    return 2;
-  }
+  if (o.data.empty() || o.polycalc.empty() || (!o.checkOnly && o.floors.empty())) usage(argv[0]);
+  return o;
+}
 
-  if (checkOnly || verifyFirst) {
+// Polycalc against the floors. The whole run reads top to bottom: check, constant, rounds,
+// table, linearity.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+int runAgainstFloors(const Options& o) {
+  const std::string& data = o.data;
+  const std::string& polycalc = o.polycalc;
+  const std::string& floors = o.floors;
+  const int rounds = o.rounds;
+  const std::vector<std::string>& wanted = o.wanted;
+  auto run = [&o](const std::vector<std::string>& argv, const std::string& in) {
+    return spawn(argv, in, "/dev/null", "/dev/null", o.cpu);
+  };
+
+  if (o.checkOnly || o.verifyFirst) {
     std::printf("checking polycalc's output on each workload\n");
     bool all = true;
-    for (const auto& w : wanted) all = verify(polycalc, path(data, w, ""), w) && all;
-    if (scaling)
-      for (const char* w : {"name1", "name2", "stmt1", "stmt2"})
-        if (fileSize(data + "/" + w + ".in") >= 0) all = verify(polycalc, data + "/" + w, w) && all;
-    if (checkOnly) return all ? 0 : 1;
+    for (const auto& w : wanted) {
+      std::string base = path(data, w, "");
+      all = verify(polycalc, base, base, w, o.cpu) && all;
+    }
+    if (o.scaling)
+      for (const char* w : {"name1", "name2", "stmt1", "stmt2"}) {
+        std::string base = path(data, w, "");
+        if (fileSize(base + ".in") >= 0) all = verify(polycalc, base, base, w, o.cpu) && all;
+      }
+    if (o.checkOnly) return all ? 0 : 1;
     if (!all)
       std::printf("WARNING: polycalc's output is wrong on some workload; timings follow anyway\n");
   }
@@ -297,12 +369,8 @@ int main(int argc, char** argv) {
   double trivialKb = 0;
   double constKb = 0;
   for (int i = 0; i < 5; ++i) {
-    trivialKb = std::max(
-        trivialKb,
-        static_cast<double>(spawn({polycalc}, trivial, "/dev/null", "/dev/null").maxrssKb));
-    constKb = std::max(
-        constKb,
-        static_cast<double>(spawn({polycalc}, constant, "/dev/null", "/dev/null").maxrssKb));
+    trivialKb = std::max(trivialKb, static_cast<double>(run({polycalc}, trivial).maxrssKb));
+    constKb = std::max(constKb, static_cast<double>(run({polycalc}, constant).maxrssKb));
   }
 
   struct Runs {
@@ -325,7 +393,7 @@ int main(int argc, char** argv) {
       double t[4];
       for (int j = 0; j < 4; ++j) {
         int k = (j + r) % 4;
-        Result res = spawn(cmd[k], base + ".in", "/dev/null", "/dev/null");
+        Result res = run(cmd[k], base + ".in");
         if (res.status != 0) {
           std::fprintf(stderr, "%s on %s: exit status %d\n", kinds[k], w.c_str(), res.status);
           ++runs[w].badStatus;
@@ -339,6 +407,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  printPinning(o.cpu);
   std::printf(
       "\n%d rounds; times are medians in ms (wall clock; CPU = user + system); ratio = median of "
       "the per-round wall-clock ratios polycalc / floor (min-max)\nmemory: peak RSS <= 1.5 x live "
@@ -410,7 +479,7 @@ int main(int argc, char** argv) {
   for (const Pair& p : pairs) {
     std::string b1 = data + "/" + p.one;
     std::string b2 = data + "/" + p.two;
-    if (!scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
+    if (!o.scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
     if (!header) {
       std::printf(
           "\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
@@ -431,11 +500,11 @@ int main(int argc, char** argv) {
       Result a;
       Result b;
       if (r % 2 == 0) {
-        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
-        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
+        a = run({polycalc}, b1 + ".in");
+        b = run({polycalc}, b2 + ".in");
       } else {
-        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
-        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
+        b = run({polycalc}, b2 + ".in");
+        a = run({polycalc}, b1 + ".in");
       }
       t1.push_back(a.seconds);
       t2.push_back(b.seconds);
@@ -460,3 +529,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runAgainstFloors(parseArguments(argc, argv)); }

@@ -1,22 +1,32 @@
 // Runner of the polycalc benchmark.
 //
 //   bench_run --data DIR --polycalc PATH --floors DIR [--rounds N] [--workloads a,b,...]
-//             [--no-verify] [--check]
+//             [--pin CPU] [--no-verify] [--no-scaling] [--check]
+//   bench_run --data DIR --pair LABEL=WITH_PATH:WITHOUT_PATH [--pair ...] [--rounds N]
+//             [--workloads a,b,...] [--pin CPU] [--no-verify] [--check]
 //
 // DIR holds the workloads written by bench_gen (NAME.in, .out, .coef, .meta). For each round
 // and each workload it runs polycalc and the three floors, alternating them (the order rotates
 // from round to round), each as a fresh child with the workload on standard input and
 // standard output on /dev/null, timing the wall clock from fork to wait4 and reading the
-// child's peak resident set (ru_maxrss of wait4's rusage). It then prints, per workload, the
-// median times, the median of the per-round ratios polycalc / floor with their range, and the
-// peak memory against the bytes of the live values.
+// child's CPU time (user + system) and peak resident set (ru_maxrss) from wait4's rusage. It
+// then prints, per workload, the median times, the median of the per-round ratios
+// polycalc / floor with their range, and the peak memory against the bytes of the live values.
 //
 // Before timing, polycalc is run once on each workload with its output captured and compared
 // with the expected output (exit status 0 and nothing on standard error are required too);
-// --check does only that (the CTest test), --no-verify skips it.
+// --check does only that (the CTest test), --no-verify skips it. --pin CPU runs every child on
+// that one CPU only.
+//
+// With --pair, no floor runs: each pair names a speed device and the program built with it
+// and without it. Every distinct program is checked as polycalc is, then runs once per round
+// and workload, in a rotating order; the table shows, per device and workload, both sides'
+// times and peak memory, the median ratio without / with, and whether the device earns its
+// place (keep) or the plain form does as well (plain).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +253,14 @@ std::string path(const std::string& dir, const std::string& name, const char* su
   return p;
 }
 
+// A speed device measured against the program's plain form: the program built with it and
+// without it, as indices into the distinct binaries of the run.
+struct Device {
+  std::string label;
+  std::size_t with = 0;
+  std::size_t without = 0;
+};
+
 struct Options {
   std::string data;
   std::string polycalc;
@@ -253,6 +271,8 @@ struct Options {
   bool checkOnly = false;
   bool scaling = true;
   std::vector<std::string> wanted = {"small", "wide", "sum", "names", "echo", "unary"};
+  std::vector<Device> devices;        // --pair: the run compares these instead of the floors
+  std::vector<std::string> binaries;  // every program that a device names, each file once
 };
 
 // The line that says, above a table, that its children ran on one CPU.
@@ -266,8 +286,10 @@ void printPinning(int cpu) {
 [[noreturn]] void usage(const char* self) {
   std::fprintf(stderr,
                "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
-               "[--workloads a,b] [--pin CPU] [--no-verify] [--no-scaling] [--check]\n",
-               self);
+               "[--workloads a,b] [--pin CPU] [--no-verify] [--no-scaling] [--check]\n"
+               "       %s --data DIR --pair LABEL=WITH_PATH:WITHOUT_PATH [--pair ...] [--rounds N] "
+               "[--workloads a,b] [--pin CPU] [--no-verify] [--check]\n",
+               self, self);
   std::exit(2);
 }
 
@@ -280,6 +302,46 @@ int parseCpu(const std::string& text) {
     std::exit(2);
   }
   return cpu;
+}
+
+[[noreturn]] void badPair(const std::string& text, const char* why) {
+  std::fprintf(stderr, "--pair %s: %s\n", text.c_str(), why);
+  std::exit(2);
+}
+
+// The index of the program at PATH among the binaries, added if new. Two paths to one file
+// (a symbolic or hard link) are one binary, since it must run only once per round.
+std::size_t binaryIndex(std::vector<std::string>& binaries, const std::string& path,
+                        const std::string& pairText) {
+  struct stat st {};
+  if (access(path.c_str(), X_OK) != 0 || stat(path.c_str(), &st) != 0)
+    badPair(pairText, ("cannot execute " + path).c_str());
+  for (std::size_t k = 0; k < binaries.size(); ++k) {
+    struct stat known {};
+    if (stat(binaries[k].c_str(), &known) == 0 && known.st_dev == st.st_dev &&
+        known.st_ino == st.st_ino)
+      return k;
+  }
+  binaries.push_back(path);
+  return binaries.size() - 1;
+}
+
+// LABEL=WITH_PATH:WITHOUT_PATH (the first ':' after the '=' separates the paths).
+void addPair(Options& o, const std::string& text) {
+  std::size_t eq = text.find('=');
+  std::size_t colon = eq == std::string::npos ? eq : text.find(':', eq + 1);
+  if (colon == std::string::npos) badPair(text, "expected LABEL=WITH_PATH:WITHOUT_PATH");
+  Device d;
+  d.label = text.substr(0, eq);
+  std::string with = text.substr(eq + 1, colon - eq - 1);
+  std::string without = text.substr(colon + 1);
+  if (d.label.empty() || with.empty() || without.empty())
+    badPair(text, "the label and both paths must be given");
+  for (const Device& known : o.devices)
+    if (known.label == d.label) badPair(text, "the label is taken by an earlier pair");
+  d.with = binaryIndex(o.binaries, with, text);
+  d.without = binaryIndex(o.binaries, without, text);
+  o.devices.push_back(d);
 }
 
 Options parseArguments(int argc, char** argv) {
@@ -305,6 +367,8 @@ Options parseArguments(int argc, char** argv) {
       o.wanted = split(next());
     else if (a == "--pin")
       o.cpu = parseCpu(next());
+    else if (a == "--pair")
+      addPair(o, next());
     else if (a == "--no-verify")
       o.verifyFirst = false;
     else if (a == "--check")
@@ -316,7 +380,14 @@ Options parseArguments(int argc, char** argv) {
       usage(argv[0]);
     }
   }
-  if (o.data.empty() || o.polycalc.empty() || (!o.checkOnly && o.floors.empty())) usage(argv[0]);
+  bool pairs = !o.devices.empty();
+  if (pairs && !o.polycalc.empty()) {
+    std::fprintf(stderr, "--pair and --polycalc: the pairs name every program to run\n");
+    usage(argv[0]);
+  }
+  if (o.data.empty() || (!pairs && o.polycalc.empty()) ||
+      (!pairs && !o.checkOnly && o.floors.empty()))
+    usage(argv[0]);
   return o;
 }
 
@@ -530,6 +601,136 @@ int runAgainstFloors(const Options& o) {
   return 0;
 }
 
+// One program's runs on one workload, one entry per round.
+struct Samples {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  long rssKb = 0;  // largest peak RSS of the runs
+  int badStatus = 0;
+};
+
+// samples[binary][workload]
+using PairSamples = std::vector<std::map<std::string, Samples>>;
+
+// A device is kept on a workload when it saves at least 10 % of the wall time (the median of
+// the per-round ratios without / with at least 1 / 0.9) or at least 10 % of the peak memory.
+constexpr double kKeepShare = 0.9;
+
+bool keeps(double medianWithoutOverWith, long rssWithKb, long rssWithoutKb) {
+  return medianWithoutOverWith >= 1 / kKeepShare ||
+         static_cast<double>(rssWithKb) <= kKeepShare * static_cast<double>(rssWithoutKb);
+}
+
+std::string spread(const std::vector<double>& v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.2f (%.2f-%.2f)", median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  return b;
+}
+
+// Checks every binary's output on every wanted workload; the captures of binary K are
+// NAME.K.got and NAME.K.err.
+bool verifyBinaries(const Options& o) {
+  bool all = true;
+  for (std::size_t k = 0; k < o.binaries.size(); ++k) {
+    std::printf("checking %s's output on each workload\n", o.binaries[k].c_str());
+    for (const auto& w : o.wanted) {
+      std::string base = path(o.data, w, "");
+      all = verify(o.binaries[k], base, base + "." + std::to_string(k), w, o.cpu) && all;
+    }
+  }
+  return all;
+}
+
+// Each round runs every binary once on each workload, in an order that rotates from round to
+// round, so that with and without alternate and neither always follows the other.
+PairSamples timeBinaries(const Options& o) {
+  std::size_t n = o.binaries.size();
+  PairSamples samples(n);
+  for (int r = 0; r < o.rounds; ++r) {
+    std::fprintf(stderr, "round %d/%d\n", r + 1, o.rounds);
+    for (const auto& w : o.wanted) {
+      std::string in = path(o.data, w, ".in");
+      for (std::size_t j = 0; j < n; ++j) {
+        std::size_t k = (j + static_cast<std::size_t>(r)) % n;
+        Result res = spawn({o.binaries[k]}, in, "/dev/null", "/dev/null", o.cpu);
+        Samples& s = samples[k][w];
+        if (res.status != 0) {
+          std::fprintf(stderr, "%s on %s: exit status %d\n", o.binaries[k].c_str(), w.c_str(),
+                       res.status);
+          ++s.badStatus;
+        }
+        s.wall.push_back(res.seconds);
+        s.cpu.push_back(res.cpuSeconds);
+        s.rssKb = std::max(s.rssKb, res.maxrssKb);
+      }
+    }
+  }
+  return samples;
+}
+
+// The table of the devices, then one line per device: the workloads it is kept on, or plain.
+void printDevices(const Options& o, const PairSamples& samples) {
+  printPinning(o.cpu);
+  std::printf(
+      "\n%d rounds; times are medians in ms (wall clock; CPU = user + system); without/with = "
+      "median of the per-round wall-clock ratios (min-max)\nkeep: the device saves at least 10 %% "
+      "of the wall time (without/with >= %.2f) or of the peak RSS (with <= %.1f x without) on the "
+      "workload; otherwise plain\n\n",
+      o.rounds, 1 / kKeepShare, kKeepShare);
+  std::printf(
+      "| device | workload | with ms | without ms | with CPU ms | without CPU ms | without/with "
+      "| with peak RSS MiB | without peak RSS MiB | verdict |\n"
+      "|---|---|--:|--:|--:|--:|--:|--:|--:|---|\n");
+  std::vector<std::string> kept(o.devices.size());
+  for (std::size_t d = 0; d < o.devices.size(); ++d) {
+    const Device& dev = o.devices[d];
+    for (const auto& w : o.wanted) {
+      const Samples& with = samples[dev.with].at(w);
+      const Samples& without = samples[dev.without].at(w);
+      std::vector<double> ratio;
+      for (std::size_t r = 0; r < with.wall.size(); ++r)
+        ratio.push_back(without.wall[r] / with.wall[r]);
+      bool keep = keeps(median(ratio), with.rssKb, without.rssKb);
+      if (keep) kept[d] += (kept[d].empty() ? "" : ", ") + w;
+      std::string verd = keep ? "keep" : "plain";
+      if (with.badStatus + without.badStatus != 0) verd += " (bad exit status)";
+      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %s | %.1f | %.1f | %s |\n",
+                  dev.label.c_str(), w.c_str(), ms(with.wall), ms(without.wall), ms(with.cpu),
+                  ms(without.cpu), spread(ratio).c_str(), static_cast<double>(with.rssKb) / 1024,
+                  static_cast<double>(without.rssKb) / 1024, verd.c_str());
+    }
+  }
+  std::printf("\n");
+  for (std::size_t d = 0; d < o.devices.size(); ++d) {
+    if (kept[d].empty())
+      std::printf("%s: plain\n", o.devices[d].label.c_str());
+    else
+      std::printf("%s: kept (%s)\n", o.devices[d].label.c_str(), kept[d].c_str());
+  }
+}
+
+// Each device against its plain form: check, rounds, table.
+int runPairs(const Options& o) {
+  for (const Device& d : o.devices)
+    if (d.with == d.without)
+      std::printf("note: %s names one binary twice; its one run per round serves both sides\n",
+                  d.label.c_str());
+  if (o.checkOnly || o.verifyFirst) {
+    bool all = verifyBinaries(o);
+    if (o.checkOnly) return all ? 0 : 1;
+    if (!all)
+      std::printf(
+          "WARNING: some binary's output is wrong on some workload; timings follow anyway\n");
+  }
+  PairSamples samples = timeBinaries(o);
+  printDevices(o, samples);
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return runAgainstFloors(parseArguments(argc, argv)); }
+int main(int argc, char** argv) {
+  Options o = parseArguments(argc, argv);
+  return o.devices.empty() ? runAgainstFloors(o) : runPairs(o);
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark suite in one command: configure, build, generate the workloads (once), then
-# the runner's table and the micro-benchmarks. Extra arguments go to the CMake configure step,
+# the runner's table, the same table pinned to CPU 0 for small and echo, and the
+# micro-benchmarks. Extra arguments go to the CMake configure step,
 # e.g. bench/run.sh -DPOLYCALC_BENCH_ROUNDS=3 -DPOLYCALC_BENCH_SCALE=0.1
 set -euo pipefail
 cd "$(dirname "$0")/.."

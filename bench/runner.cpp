@@ -1,25 +1,37 @@
 // Runner of the polycalc benchmark.
 //
 //   bench_run --data DIR --polycalc PATH --floors DIR [--rounds N] [--workloads a,b,...]
-//             [--no-verify] [--check]
+//             [--pin CPU] [--no-verify] [--no-scaling] [--check]
+//   bench_run --data DIR --pair LABEL=WITH_PATH:WITHOUT_PATH [--pair ...] [--rounds N]
+//             [--workloads a,b,...] [--pin CPU] [--no-verify] [--check]
 //
 // DIR holds the workloads written by bench_gen (NAME.in, .out, .coef, .meta). For each round
 // and each workload it runs polycalc and the three floors, alternating them (the order rotates
 // from round to round), each as a fresh child with the workload on standard input and
 // standard output on /dev/null, timing the wall clock from fork to wait4 and reading the
-// child's peak resident set (ru_maxrss of wait4's rusage). It then prints, per workload, the
-// median times, the median of the per-round ratios polycalc / floor with their range, and the
-// peak memory against the bytes of the live values.
+// child's CPU time (user + system) and peak resident set (ru_maxrss) from wait4's rusage. It
+// then prints, per workload, the median times, the median of the per-round ratios
+// polycalc / floor with their range, and the peak memory against the bytes of the live values.
 //
 // Before timing, polycalc is run once on each workload with its output captured and compared
 // with the expected output (exit status 0 and nothing on standard error are required too);
-// --check does only that (the CTest test), --no-verify skips it.
+// --check does only that (the CTest test), --no-verify skips it. --pin CPU runs every child on
+// that one CPU only.
+//
+// With --pair, no floor runs: each pair names a speed device and the program built with it
+// and without it. Every distinct program is checked as polycalc is, then runs once per round
+// and workload, in a rotating order; the table shows, per device and workload, both sides'
+// times and peak memory, the median ratio without / with, and whether the device earns its
+// place (keep) or the plain form does as well (plain).
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +44,14 @@ namespace {
 
 struct Result {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system time of the child (and of any child it waited for)
   long maxrssKb = 0;
   int status = -1;  // exit status, or 128 + signal
 };
+
+double toSeconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 double now() {
   timespec t{};
@@ -42,8 +59,31 @@ double now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Exit status of a child that could not be restricted to its CPU (126: the redirections
+// failed, 127: exec failed).
+constexpr int kPinFailed = 125;
+
+// Restricts the calling process to the one CPU, as taskset -c CPU does before it executes
+// the program: the program, and every thread that it starts, then runs only there.
+bool pinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(static_cast<std::size_t>(cpu), &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Whether the runner may place a child on the CPU: a child can run only where its parent may.
+bool cpuAllowed(int cpu) {
+  if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 &&
+         CPU_ISSET(static_cast<std::size_t>(cpu), &set);
+}
+
+// Runs ARGV as a fresh child with its standard streams on the files; CPU >= 0 pins it there.
 Result spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-             const std::string& err) {
+             const std::string& err, int cpu) {
   std::vector<char*> args;
   args.reserve(argv.size());
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -65,6 +105,7 @@ Result spawn(const std::vector<std::string>& argv, const std::string& in, const 
     close(i);
     close(o);
     close(e);
+    if (cpu >= 0 && !pinTo(cpu)) _exit(kPinFailed);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -76,6 +117,7 @@ Result spawn(const std::vector<std::string>& argv, const std::string& in, const 
   }
   Result r;
   r.seconds = now() - start;
+  r.cpuSeconds = toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime);
   r.maxrssKb = ru.ru_maxrss;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
@@ -141,11 +183,13 @@ bool sameFiles(const std::string& a, const std::string& b, std::string& why) {
   return same;
 }
 
-// Runs polycalc once on the workload and checks status, standard error and output.
-bool verify(const std::string& polycalc, const std::string& base, const std::string& name) {
-  std::string got = base + ".got";
-  std::string err = base + ".err";
-  Result r = spawn({polycalc}, base + ".in", got, err);
+// Runs PROGRAM once on the workload BASE.in and checks status, standard error and output;
+// the captured output and standard error are KEPT.got and KEPT.err, kept when wrong.
+bool verify(const std::string& program, const std::string& base, const std::string& kept,
+            const std::string& name, int cpu) {
+  std::string got = kept + ".got";
+  std::string err = kept + ".err";
+  Result r = spawn({program}, base + ".in", got, err, cpu);
   std::string why;
   bool ok = true;
   if (r.status != 0) {
@@ -172,6 +216,9 @@ double median(std::vector<double> v) {
   std::size_t n = v.size();
   return (n % 2) != 0u ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// The median of times in seconds, in ms.
+double ms(const std::vector<double>& seconds) { return median(seconds) * 1e3; }
 
 struct Target {
   const char* name;
@@ -206,19 +253,99 @@ std::string path(const std::string& dir, const std::string& name, const char* su
   return p;
 }
 
-}  // namespace
+// A speed device measured against the program's plain form: the program built with it and
+// without it, as indices into the distinct binaries of the run.
+struct Device {
+  std::string label;
+  std::size_t with = 0;
+  std::size_t without = 0;
+};
 
-// The whole run reads top to bottom: arguments, check, constant, rounds, table, linearity.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-int main(int argc, char** argv) {
+struct Options {
   std::string data;
   std::string polycalc;
   std::string floors;
   int rounds = 5;
+  int cpu = -1;  // every child pinned to this CPU; -1: not pinned
   bool verifyFirst = true;
   bool checkOnly = false;
   bool scaling = true;
   std::vector<std::string> wanted = {"small", "wide", "sum", "names", "echo", "unary"};
+  std::vector<Device> devices;        // --pair: the run compares these instead of the floors
+  std::vector<std::string> binaries;  // every program that a device names, each file once
+};
+
+// The line that says, above a table, that its children ran on one CPU.
+void printPinning(int cpu) {
+  if (cpu >= 0)
+    std::printf(
+        "\nevery child pinned to CPU %d (as taskset -c %d): all its threads share that CPU\n", cpu,
+        cpu);
+}
+
+[[noreturn]] void usage(const char* self) {
+  std::fprintf(stderr,
+               "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
+               "[--workloads a,b] [--pin CPU] [--no-verify] [--no-scaling] [--check]\n"
+               "       %s --data DIR --pair LABEL=WITH_PATH:WITHOUT_PATH [--pair ...] [--rounds N] "
+               "[--workloads a,b] [--pin CPU] [--no-verify] [--check]\n",
+               self, self);
+  std::exit(2);
+}
+
+// A CPU number as taskset -c takes one; the whole text must be the number.
+int parseCpu(const std::string& text) {
+  int cpu = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), cpu);
+  if (ec != std::errc() || end != text.data() + text.size() || !cpuAllowed(cpu)) {
+    std::fprintf(stderr, "--pin %s: not a CPU that this process may run on\n", text.c_str());
+    std::exit(2);
+  }
+  return cpu;
+}
+
+[[noreturn]] void badPair(const std::string& text, const char* why) {
+  std::fprintf(stderr, "--pair %s: %s\n", text.c_str(), why);
+  std::exit(2);
+}
+
+// The index of the program at PATH among the binaries, added if new. Two paths to one file
+// (a symbolic or hard link) are one binary, since it must run only once per round.
+std::size_t binaryIndex(std::vector<std::string>& binaries, const std::string& path,
+                        const std::string& pairText) {
+  struct stat st {};
+  if (access(path.c_str(), X_OK) != 0 || stat(path.c_str(), &st) != 0)
+    badPair(pairText, ("cannot execute " + path).c_str());
+  for (std::size_t k = 0; k < binaries.size(); ++k) {
+    struct stat known {};
+    if (stat(binaries[k].c_str(), &known) == 0 && known.st_dev == st.st_dev &&
+        known.st_ino == st.st_ino)
+      return k;
+  }
+  binaries.push_back(path);
+  return binaries.size() - 1;
+}
+
+// LABEL=WITH_PATH:WITHOUT_PATH (the first ':' after the '=' separates the paths).
+void addPair(Options& o, const std::string& text) {
+  std::size_t eq = text.find('=');
+  std::size_t colon = eq == std::string::npos ? eq : text.find(':', eq + 1);
+  if (colon == std::string::npos) badPair(text, "expected LABEL=WITH_PATH:WITHOUT_PATH");
+  Device d;
+  d.label = text.substr(0, eq);
+  std::string with = text.substr(eq + 1, colon - eq - 1);
+  std::string without = text.substr(colon + 1);
+  if (d.label.empty() || with.empty() || without.empty())
+    badPair(text, "the label and both paths must be given");
+  for (const Device& known : o.devices)
+    if (known.label == d.label) badPair(text, "the label is taken by an earlier pair");
+  d.with = binaryIndex(o.binaries, with, text);
+  d.without = binaryIndex(o.binaries, without, text);
+  o.devices.push_back(d);
+}
+
+Options parseArguments(int argc, char** argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -229,42 +356,67 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--data")
-      data = next();
+      o.data = next();
     else if (a == "--polycalc")
-      polycalc = next();
+      o.polycalc = next();
     else if (a == "--floors")
-      floors = next();
+      o.floors = next();
     else if (a == "--rounds")
-      rounds = std::max(1, std::atoi(next().c_str()));
+      o.rounds = std::max(1, std::atoi(next().c_str()));
     else if (a == "--workloads")
-      wanted = split(next());
+      o.wanted = split(next());
+    else if (a == "--pin")
+      o.cpu = parseCpu(next());
+    else if (a == "--pair")
+      addPair(o, next());
     else if (a == "--no-verify")
-      verifyFirst = false;
+      o.verifyFirst = false;
     else if (a == "--check")
-      checkOnly = true;
+      o.checkOnly = true;
     else if (a == "--no-scaling")
-      scaling = false;
+      o.scaling = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
-      return 2;
+      usage(argv[0]);
     }
   }
-  if (data.empty() || polycalc.empty() || (!checkOnly && floors.empty())) {
-    std::fprintf(stderr,
-                 "usage: %s --data DIR --polycalc PATH --floors DIR [--rounds N] "
-                 "[--workloads a,b] [--no-verify] [--no-scaling] [--check]\n",
-                 argv[0]);
-    return 2;
+  bool pairs = !o.devices.empty();
+  if (pairs && !o.polycalc.empty()) {
+    std::fprintf(stderr, "--pair and --polycalc: the pairs name every program to run\n");
+    usage(argv[0]);
   }
+  if (o.data.empty() || (!pairs && o.polycalc.empty()) ||
+      (!pairs && !o.checkOnly && o.floors.empty()))
+    usage(argv[0]);
+  return o;
+}
 
-  if (checkOnly || verifyFirst) {
+// Polycalc against the floors. The whole run reads top to bottom: check, constant, rounds,
+// table, linearity.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+int runAgainstFloors(const Options& o) {
+  const std::string& data = o.data;
+  const std::string& polycalc = o.polycalc;
+  const std::string& floors = o.floors;
+  const int rounds = o.rounds;
+  const std::vector<std::string>& wanted = o.wanted;
+  auto run = [&o](const std::vector<std::string>& argv, const std::string& in) {
+    return spawn(argv, in, "/dev/null", "/dev/null", o.cpu);
+  };
+
+  if (o.checkOnly || o.verifyFirst) {
     std::printf("checking polycalc's output on each workload\n");
     bool all = true;
-    for (const auto& w : wanted) all = verify(polycalc, path(data, w, ""), w) && all;
-    if (scaling)
-      for (const char* w : {"name1", "name2", "stmt1", "stmt2"})
-        if (fileSize(data + "/" + w + ".in") >= 0) all = verify(polycalc, data + "/" + w, w) && all;
-    if (checkOnly) return all ? 0 : 1;
+    for (const auto& w : wanted) {
+      std::string base = path(data, w, "");
+      all = verify(polycalc, base, base, w, o.cpu) && all;
+    }
+    if (o.scaling)
+      for (const char* w : {"name1", "name2", "stmt1", "stmt2"}) {
+        std::string base = path(data, w, "");
+        if (fileSize(base + ".in") >= 0) all = verify(polycalc, base, base, w, o.cpu) && all;
+      }
+    if (o.checkOnly) return all ? 0 : 1;
     if (!all)
       std::printf("WARNING: polycalc's output is wrong on some workload; timings follow anyway\n");
   }
@@ -288,16 +440,13 @@ int main(int argc, char** argv) {
   double trivialKb = 0;
   double constKb = 0;
   for (int i = 0; i < 5; ++i) {
-    trivialKb = std::max(
-        trivialKb,
-        static_cast<double>(spawn({polycalc}, trivial, "/dev/null", "/dev/null").maxrssKb));
-    constKb = std::max(
-        constKb,
-        static_cast<double>(spawn({polycalc}, constant, "/dev/null", "/dev/null").maxrssKb));
+    trivialKb = std::max(trivialKb, static_cast<double>(run({polycalc}, trivial).maxrssKb));
+    constKb = std::max(constKb, static_cast<double>(run({polycalc}, constant).maxrssKb));
   }
 
   struct Runs {
-    std::vector<double> t[4];  // polycalc, a, b, c
+    std::vector<double> t[4];    // wall clock: polycalc, a, b, c
+    std::vector<double> cpu[4];  // user + system time, in the same order
     std::vector<double> ratio[3];
     long rssKb = 0;
     int badStatus = 0;
@@ -315,23 +464,25 @@ int main(int argc, char** argv) {
       double t[4];
       for (int j = 0; j < 4; ++j) {
         int k = (j + r) % 4;
-        Result res = spawn(cmd[k], base + ".in", "/dev/null", "/dev/null");
+        Result res = run(cmd[k], base + ".in");
         if (res.status != 0) {
           std::fprintf(stderr, "%s on %s: exit status %d\n", kinds[k], w.c_str(), res.status);
           ++runs[w].badStatus;
         }
         t[k] = res.seconds;
         runs[w].t[k].push_back(res.seconds);
+        runs[w].cpu[k].push_back(res.cpuSeconds);
         if (k == 0) runs[w].rssKb = std::max(runs[w].rssKb, res.maxrssKb);
       }
       for (int f = 0; f < 3; ++f) runs[w].ratio[f].push_back(t[0] / t[f + 1]);
     }
   }
 
+  printPinning(o.cpu);
   std::printf(
-      "\n%d rounds; times are medians in ms; ratio = median of the per-round ratios polycalc / "
-      "floor "
-      "(min-max)\nmemory: peak RSS <= 1.5 x live + C (aim 1.2 x); the constant C = %.0f KiB is the "
+      "\n%d rounds; times are medians in ms (wall clock; CPU = user + system); ratio = median of "
+      "the per-round wall-clock ratios polycalc / floor (min-max)\nmemory: peak RSS <= 1.5 x live "
+      "+ C (aim 1.2 x); the constant C = %.0f KiB is the "
       "largest "
       "peak RSS of polycalc in 5 runs\non a session without variables (100,000 short literals, one "
       "line of "
@@ -339,10 +490,11 @@ int main(int argc, char** argv) {
       "run-to-run noise\n\n",
       rounds, constKb, trivialKb);
   std::printf(
-      "| workload | input MB | polycalc ms | floor a ms | floor b ms | floor c ms | vs a | vs b | "
-      "vs c "
-      "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
+      "| workload | input MB | polycalc ms | polycalc CPU ms | floor a ms | a CPU ms | floor b ms "
+      "| b CPU ms | floor c ms | c CPU ms | vs a | vs b | vs c | target | verdict | peak RSS MiB "
+      "| live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+  std::printf(
+      "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
   for (const auto& w : wanted) {
     Runs& ru = runs[w];
     auto meta = readMeta(path(data, w, ".meta"));
@@ -377,13 +529,11 @@ int main(int argc, char** argv) {
     const char* mem = excessKb <= 1.2 * live / 1024 + kNoiseKb   ? "aim"
                       : excessKb <= 1.5 * live / 1024 + kNoiseKb ? "must"
                                                                  : "MISSED";
-    std::printf(
-        "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | "
-        "%s | %s |\n",
-        w.c_str(), meta["input_bytes"] / 1e6, median(ru.t[0]) * 1e3, median(ru.t[1]) * 1e3,
-        median(ru.t[2]) * 1e3, median(ru.t[3]) * 1e3, ratio[0], ratio[1], ratio[2], target.c_str(),
-        verd.c_str(), static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb,
-        memRatio, mem);
+    std::printf("| %s | %.1f ", w.c_str(), meta["input_bytes"] / 1e6);
+    for (int k = 0; k < 4; ++k) std::printf("| %.1f | %.1f ", ms(ru.t[k]), ms(ru.cpu[k]));
+    std::printf("| %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", ratio[0], ratio[1],
+                ratio[2], target.c_str(), verd.c_str(), static_cast<double>(ru.rssKb) / 1024,
+                live / (1024.0 * 1024.0), excessKb, memRatio, mem);
   }
 
   // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
@@ -400,19 +550,20 @@ int main(int argc, char** argv) {
   for (const Pair& p : pairs) {
     std::string b1 = data + "/" + p.one;
     std::string b2 = data + "/" + p.two;
-    if (!scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
+    if (!o.scaling || fileSize(b1 + ".in") < 0 || fileSize(b2 + ".in") < 0) continue;
     if (!header) {
       std::printf(
           "\nlinearity (%d rounds, medians): the second session of each pair is twice the first\n\n"
-          "| pair | input MB | time ms | input MB | time ms | ratio (min-max) | peak RSS MiB | "
-          "peak RSS MiB "
-          "| live MiB (second) | (RSS-C)/live (second) |\n"
-          "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n",
+          "| pair | input MB | time ms | CPU ms | input MB | time ms | CPU ms | ratio (min-max) "
+          "| peak RSS MiB | peak RSS MiB | live MiB (second) | (RSS-C)/live (second) |\n"
+          "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n",
           rounds);
       header = true;
     }
     std::vector<double> t1;
     std::vector<double> t2;
+    std::vector<double> cpu1;
+    std::vector<double> cpu2;
     std::vector<double> ratio;
     long rss1 = 0;
     long rss2 = 0;
@@ -420,14 +571,16 @@ int main(int argc, char** argv) {
       Result a;
       Result b;
       if (r % 2 == 0) {
-        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
-        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
+        a = run({polycalc}, b1 + ".in");
+        b = run({polycalc}, b2 + ".in");
       } else {
-        b = spawn({polycalc}, b2 + ".in", "/dev/null", "/dev/null");
-        a = spawn({polycalc}, b1 + ".in", "/dev/null", "/dev/null");
+        b = run({polycalc}, b2 + ".in");
+        a = run({polycalc}, b1 + ".in");
       }
       t1.push_back(a.seconds);
       t2.push_back(b.seconds);
+      cpu1.push_back(a.cpuSeconds);
+      cpu2.push_back(b.cpuSeconds);
       ratio.push_back(b.seconds / a.seconds);
       rss1 = std::max(rss1, a.maxrssKb);
       rss2 = std::max(rss2, b.maxrssKb);
@@ -436,12 +589,148 @@ int main(int argc, char** argv) {
     char mem[32] = "-";
     if (live2 >= (1 << 20))
       std::snprintf(mem, sizeof mem, "%.2f", (static_cast<double>(rss2) - constKb) * 1024 / live2);
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f | %.2f | %s |\n",
-                p.what, static_cast<double>(fileSize(b1 + ".in")) / 1e6, median(t1) * 1e3,
-                static_cast<double>(fileSize(b2 + ".in")) / 1e6, median(t2) * 1e3, median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), static_cast<double>(rss1) / 1024.0,
-                static_cast<double>(rss2) / 1024.0, live2 / (1024.0 * 1024.0), mem);
+    std::printf(
+        "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f (%.2f-%.2f) | %.1f | %.1f "
+        "| %.2f | %s |\n",
+        p.what, static_cast<double>(fileSize(b1 + ".in")) / 1e6, ms(t1), ms(cpu1),
+        static_cast<double>(fileSize(b2 + ".in")) / 1e6, ms(t2), ms(cpu2), median(ratio),
+        *std::min_element(ratio.begin(), ratio.end()),
+        *std::max_element(ratio.begin(), ratio.end()), static_cast<double>(rss1) / 1024.0,
+        static_cast<double>(rss2) / 1024.0, live2 / (1024.0 * 1024.0), mem);
   }
   return 0;
+}
+
+// One program's runs on one workload, one entry per round.
+struct Samples {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  long rssKb = 0;  // largest peak RSS of the runs
+  int badStatus = 0;
+};
+
+// samples[binary][workload]
+using PairSamples = std::vector<std::map<std::string, Samples>>;
+
+// A device is kept on a workload when it saves at least 10 % of the wall time (the median of
+// the per-round ratios without / with at least 1 / 0.9) or at least 10 % of the peak memory.
+constexpr double kKeepShare = 0.9;
+
+bool keeps(double medianWithoutOverWith, long rssWithKb, long rssWithoutKb) {
+  return medianWithoutOverWith >= 1 / kKeepShare ||
+         static_cast<double>(rssWithKb) <= kKeepShare * static_cast<double>(rssWithoutKb);
+}
+
+std::string spread(const std::vector<double>& v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.2f (%.2f-%.2f)", median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  return b;
+}
+
+// Checks every binary's output on every wanted workload; the captures of binary K are
+// NAME.K.got and NAME.K.err.
+bool verifyBinaries(const Options& o) {
+  bool all = true;
+  for (std::size_t k = 0; k < o.binaries.size(); ++k) {
+    std::printf("checking %s's output on each workload\n", o.binaries[k].c_str());
+    for (const auto& w : o.wanted) {
+      std::string base = path(o.data, w, "");
+      all = verify(o.binaries[k], base, base + "." + std::to_string(k), w, o.cpu) && all;
+    }
+  }
+  return all;
+}
+
+// Each round runs every binary once on each workload, in an order that rotates from round to
+// round, so that with and without alternate and neither always follows the other.
+PairSamples timeBinaries(const Options& o) {
+  std::size_t n = o.binaries.size();
+  PairSamples samples(n);
+  for (int r = 0; r < o.rounds; ++r) {
+    std::fprintf(stderr, "round %d/%d\n", r + 1, o.rounds);
+    for (const auto& w : o.wanted) {
+      std::string in = path(o.data, w, ".in");
+      for (std::size_t j = 0; j < n; ++j) {
+        std::size_t k = (j + static_cast<std::size_t>(r)) % n;
+        Result res = spawn({o.binaries[k]}, in, "/dev/null", "/dev/null", o.cpu);
+        Samples& s = samples[k][w];
+        if (res.status != 0) {
+          std::fprintf(stderr, "%s on %s: exit status %d\n", o.binaries[k].c_str(), w.c_str(),
+                       res.status);
+          ++s.badStatus;
+        }
+        s.wall.push_back(res.seconds);
+        s.cpu.push_back(res.cpuSeconds);
+        s.rssKb = std::max(s.rssKb, res.maxrssKb);
+      }
+    }
+  }
+  return samples;
+}
+
+// The table of the devices, then one line per device: the workloads it is kept on, or plain.
+void printDevices(const Options& o, const PairSamples& samples) {
+  printPinning(o.cpu);
+  std::printf(
+      "\n%d rounds; times are medians in ms (wall clock; CPU = user + system); without/with = "
+      "median of the per-round wall-clock ratios (min-max)\nkeep: the device saves at least 10 %% "
+      "of the wall time (without/with >= %.2f) or of the peak RSS (with <= %.1f x without) on the "
+      "workload; otherwise plain\n\n",
+      o.rounds, 1 / kKeepShare, kKeepShare);
+  std::printf(
+      "| device | workload | with ms | without ms | with CPU ms | without CPU ms | without/with "
+      "| with peak RSS MiB | without peak RSS MiB | verdict |\n"
+      "|---|---|--:|--:|--:|--:|--:|--:|--:|---|\n");
+  std::vector<std::string> kept(o.devices.size());
+  for (std::size_t d = 0; d < o.devices.size(); ++d) {
+    const Device& dev = o.devices[d];
+    for (const auto& w : o.wanted) {
+      const Samples& with = samples[dev.with].at(w);
+      const Samples& without = samples[dev.without].at(w);
+      std::vector<double> ratio;
+      for (std::size_t r = 0; r < with.wall.size(); ++r)
+        ratio.push_back(without.wall[r] / with.wall[r]);
+      bool keep = keeps(median(ratio), with.rssKb, without.rssKb);
+      if (keep) kept[d] += (kept[d].empty() ? "" : ", ") + w;
+      std::string verd = keep ? "keep" : "plain";
+      if (with.badStatus + without.badStatus != 0) verd += " (bad exit status)";
+      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %s | %.1f | %.1f | %s |\n",
+                  dev.label.c_str(), w.c_str(), ms(with.wall), ms(without.wall), ms(with.cpu),
+                  ms(without.cpu), spread(ratio).c_str(), static_cast<double>(with.rssKb) / 1024,
+                  static_cast<double>(without.rssKb) / 1024, verd.c_str());
+    }
+  }
+  std::printf("\n");
+  for (std::size_t d = 0; d < o.devices.size(); ++d) {
+    if (kept[d].empty())
+      std::printf("%s: plain\n", o.devices[d].label.c_str());
+    else
+      std::printf("%s: kept (%s)\n", o.devices[d].label.c_str(), kept[d].c_str());
+  }
+}
+
+// Each device against its plain form: check, rounds, table.
+int runPairs(const Options& o) {
+  for (const Device& d : o.devices)
+    if (d.with == d.without)
+      std::printf("note: %s names one binary twice; its one run per round serves both sides\n",
+                  d.label.c_str());
+  if (o.checkOnly || o.verifyFirst) {
+    bool all = verifyBinaries(o);
+    if (o.checkOnly) return all ? 0 : 1;
+    if (!all)
+      std::printf(
+          "WARNING: some binary's output is wrong on some workload; timings follow anyway\n");
+  }
+  PairSamples samples = timeBinaries(o);
+  printDevices(o, samples);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parseArguments(argc, argv);
+  return o.devices.empty() ? runAgainstFloors(o) : runPairs(o);
 }

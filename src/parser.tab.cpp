@@ -454,15 +454,6 @@ Stanje redukujNegacije(StekParsiranja& stek) {
   return izraz.stanje;
 }
 
-// Makes the reductions that need no look-ahead, from `stanje` on; returns the state that reads.
-Stanje redukujOdmah(Stanje stanje, StekParsiranja& stek) {
-  while (kAutomat[stanje].inace == kOdmah) {
-    Pravilo pravilo = kAutomat[stanje].pravilo;
-    stanje = pravilo == kNegiranje ? redukujNegacije(stek) : redukuj(pravilo, stek);
-  }
-  return stanje;
-}
-
 [[noreturn]] void nemaMemorije() { yyerror("memory exhausted"); }
 
 }  // namespace
@@ -476,22 +467,31 @@ void yyerror(const char* poruka) {
 int yyparse() {
   StekParsiranja stek;
   stek.stavi(kPocetak, YYSTYPE{});
-  Stanje stanje = redukujOdmah(kPocetak, stek);
+  Stanje stanje = kPocetak;
+  // The look-ahead, read only in a state that needs it and kept through default reductions.
+  Terminal naredni = kKraj;
+  bool imaNaredni = false;
   for (;;) {
-    // A state that reads: the look-ahead is read here and kept through default reductions.
-    Terminal naredni = kTerminalKoda[static_cast<std::size_t>(yylex())];
-    Stanje sledece = kAutomat[stanje].pomak[naredni];
-    while (sledece == kNema) {
-      const RedStanja& red = kAutomat[stanje];
-      if (red.inace == kOdbij) {
-        if (stanje == kProgram && naredni == kKraj) return 0;
-        yyerror("syntax error");
-      }
-      stanje = redukujOdmah(redukuj(red.pravilo, stek), stek);
-      sledece = kAutomat[stanje].pomak[naredni];
+    const RedStanja& red = kAutomat[stanje];
+    if (red.inace == kOdmah) {
+      stanje = red.pravilo == kNegiranje ? redukujNegacije(stek) : redukuj(red.pravilo, stek);
+      continue;
     }
-    stek.stavi(sledece, yylval);
-    stanje = redukujOdmah(sledece, stek);
+    if (!imaNaredni) {
+      naredni = kTerminalKoda[static_cast<std::size_t>(yylex())];
+      imaNaredni = true;
+    }
+    if (Stanje sledece = red.pomak[naredni]; sledece != kNema) {
+      stek.stavi(sledece, yylval);
+      stanje = sledece;
+      imaNaredni = false;
+    } else if (red.inace == kPodrazumevano) {
+      stanje = redukuj(red.pravilo, stek);
+    } else if (stanje == kProgram && naredni == kKraj) {
+      return 0;
+    } else {
+      yyerror("syntax error");
+    }
   }
 }
 

@@ -532,7 +532,9 @@ std::pair<int, int> loopbackConnection(std::size_t bytes) {
 // A socket that holds all of `bytes` in its receive queue and whose peer has reset the
 // connection: once the bytes have been read, a read gets ECONNRESET.
 int resetConnection(const std::string& bytes) {
-  auto [receiver, sender] = loopbackConnection(bytes.size());
+  std::pair<int, int> ends = loopbackConnection(bytes.size());
+  int receiver = ends.first;
+  int sender = ends.second;
   setNonBlocking(sender);
   std::size_t sent = 0;
   int queued = 0;

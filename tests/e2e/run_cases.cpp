@@ -14,8 +14,10 @@
 //   stdin: file|pipe|directory|closed|nonblocking|reset
 //                             how the input reaches the program (default file); several
 //                             modes: the case runs once in each
-//   stdout: capture|full|closed|slow      standard output captured, /dev/full, closed, or a
-//                             non-blocking pipe that the runner drains a few bytes at a time
+//   stdout: capture|full|closed|slow|broken
+//                             standard output captured, /dev/full, closed, a non-blocking
+//                             pipe that the runner drains a few bytes at a time, or a pipe
+//                             with no reader (SIGPIPE ignored, so that writes fail: EPIPE)
 //   limit-as: 64M             address-space limit for the program
 //   sweep: 8150..8200 16350..16400        run once per value; $ in a COUNT stands for it
 //
@@ -88,7 +90,7 @@ struct Piece {
 using Pieces = std::vector<Piece>;
 
 enum class StdinMode { File, Pipe, Directory, Closed, NonBlocking, Reset };
-enum class StdoutMode { Capture, Full, Closed, Slow };
+enum class StdoutMode { Capture, Full, Closed, Slow, Broken };
 
 constexpr std::pair<std::string_view, StdinMode> kStdinModes[] = {
     {"file", StdinMode::File},
@@ -305,8 +307,10 @@ void setOption(Case& c, std::string_view key, std::string_view value) {
       c.stdoutMode = StdoutMode::Closed;
     else if (value == "slow")
       c.stdoutMode = StdoutMode::Slow;
+    else if (value == "broken")
+      c.stdoutMode = StdoutMode::Broken;
     else
-      throw TableError("stdout: capture, full, closed or slow");
+      throw TableError("stdout: capture, full, closed, slow or broken");
   } else if (key == "limit-as") {
     c.limitAs = parseSize(value);
   } else if (key == "sweep") {
@@ -412,10 +416,20 @@ int inputFile(const std::string& bytes) {
   return fd;
 }
 
+// In the child: a pipe whose reading end is closed as standard output. Made here rather than
+// in the runner, where a child that another thread starts at the same moment could hold the
+// reading end until its exec, and a write would then succeed.
+void brokenPipeAsStdout() {
+  int p[2];
+  if (pipe(p) < 0 || close(p[0]) < 0) _exit(125);
+  if (p[1] != 1 && (dup2(p[1], 1) < 0 || close(p[1]) < 0)) _exit(125);
+}
+
 // In the child: arranges descriptors 0, 1 and 2 and runs the binary. Never returns. Other
 // threads of the runner may hold locks, so only async-signal-safe calls are made here.
 [[noreturn]] void startChild(const std::string& binary, const Run& run, int in, int out, int err) {
-  signal(SIGPIPE, SIG_DFL);
+  // A caller that ignores SIGPIPE hands that on, and the program's writes then fail instead.
+  signal(SIGPIPE, run.stdoutMode == StdoutMode::Broken ? SIG_IGN : SIG_DFL);
   if (run.limitAs > 0) {
     rlimit limit{static_cast<rlim_t>(run.limitAs), static_cast<rlim_t>(run.limitAs)};
     setrlimit(RLIMIT_AS, &limit);
@@ -427,6 +441,8 @@ int inputFile(const std::string& bytes) {
     _exit(125);
   if (run.stdoutMode == StdoutMode::Closed)
     close(1);
+  else if (run.stdoutMode == StdoutMode::Broken)
+    brokenPipeAsStdout();
   else if (dup2(out, 1) < 0)
     _exit(125);
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
@@ -607,6 +623,7 @@ std::pair<int, int> openStdout(const Run& run) {
       setNonBlocking(p[1]);
       return {p[1], p[0]};
     }
+    case StdoutMode::Broken:  // made by the child itself: see startChild
     case StdoutMode::Closed:
       break;
   }

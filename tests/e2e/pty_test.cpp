@@ -5,10 +5,14 @@
 //
 // The answers go to a pipe, so that the terminal's own echo of the typed text stays out of them.
 // The waits below only fail on a hang; nothing here measures time.
+//
+// The failures of a terminal: the terminal goes away while the program waits for a line (its
+// read fails with EIO), and the answers go to a full device.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX kill() as well
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -43,40 +48,54 @@ std::string show(std::string_view bytes) {
   return out + "\"";
 }
 
+struct Setting {
+  bool raw = false;           // bytes reach the program as typed, not a line at a time
+  bool outputToFull = false;  // standard output is /dev/full rather than a pipe
+};
+
 class Session {
  public:
   // Starts the binary with a new pseudo-terminal as standard input; dies on setup failure.
-  explicit Session(const std::string& binary) {
+  explicit Session(const std::string& binary, Setting setting = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fatal("posix_openpt");
     const char* slaveName = ptsname(master_);
     if (slaveName == nullptr) fatal("ptsname");
-    int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) fatal("open the terminal");
+    slave_ = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) fatal("open the terminal");
     termios mode{};
-    if (tcgetattr(slave, &mode) != 0) fatal("tcgetattr");
-    mode.c_lflag |= ICANON;
+    if (tcgetattr(slave_, &mode) != 0) fatal("tcgetattr");
+    if (setting.raw) cfmakeraw(&mode);
+    mode.c_lflag |= setting.raw ? 0 : ICANON;
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // typed text would only fill the master
-    if (tcsetattr(slave, TCSANOW, &mode) != 0) fatal("tcsetattr");
+    if (tcsetattr(slave_, TCSANOW, &mode) != 0) fatal("tcsetattr");
     eof_ = static_cast<char>(mode.c_cc[VEOF]);
 
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) fatal("pipe");
+    if (setting.outputToFull) {
+      close(out[1]);
+      out[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (out[1] < 0) fatal("open /dev/full");
+    }
     pid_ = fork();
     if (pid_ < 0) fatal("fork");
     if (pid_ == 0) {
       signal(SIGPIPE, SIG_DFL);
       setsid();
-      if (dup2(slave, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(125);
+      if (dup2(slave_, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(125);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(126);
     }
-    close(slave);
     close(out[1]);
     close(err[1]);
     out_ = out[0];
     err_ = err[0];
+    if (setting.outputToFull) {
+      close(out_);
+      out_ = -1;
+    }
   }
 
   ~Session() {
@@ -84,7 +103,7 @@ class Session {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, out_, err_})
+    for (int fd : {master_, slave_, out_, err_})
       if (fd >= 0) close(fd);
   }
 
@@ -118,6 +137,25 @@ class Session {
     return got;
   }
 
+  // Waits until the program has taken every typed byte and sleeps, which it then can only do
+  // in its next read of the terminal; false after a hang.
+  bool waitUntilReading() const {
+    time_t deadline = time(nullptr) + kHangSeconds;
+    while (time(nullptr) <= deadline) {
+      int unread = -1;
+      if (ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0 && state() == 'S') return true;
+      poll(nullptr, 0, 10);
+    }
+    return false;
+  }
+
+  // Closes the terminal's master side: a read that waits on the terminal then fails with EIO.
+  // (A read begun after it would see end of input instead, hence waitUntilReading first.)
+  void hangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
   // Waits for the exit; returns the status, or -1 after a hang or a signal.
   int wait() {
     time_t deadline = time(nullptr) + kHangSeconds;
@@ -148,12 +186,20 @@ class Session {
   }
 
  private:
+  // The process's state letter from /proc (R running, S sleeping, ...), or '?'.
+  char state() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');  // the command name may hold blanks and parentheses
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+  }
+
   [[noreturn]] static void fatal(const char* what) {
     std::cerr << "pty_test: " << what << ": " << std::strerror(errno) << "\n";
     std::exit(2);
   }
 
-  int master_ = -1, out_ = -1, err_ = -1;
+  int master_ = -1, slave_ = -1, out_ = -1, err_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   char eof_ = 4;
@@ -216,6 +262,32 @@ void errorWithoutEndOfInput(const std::string& binary) {
   expect("nothing on standard error after the syntax error", "", s.rest(true));
 }
 
+// The terminal goes away while the program waits for the rest of a line: the echoed character
+// read before is still written, then the message, with status 2.
+void terminalGoesAway(const std::string& binary) {
+  Session s(binary, {.raw = true});
+  // Raw mode hands over the # at once, without a newline behind it.
+  answerBeforeNextLine(s, "line before the terminal goes away", "<1>\n#", "1\n");
+  if (!s.waitUntilReading()) {
+    ++failures;
+    std::cout << "FAIL the program never waited for more input after \"<1>\\n#\"\n";
+    return;
+  }
+  s.hangUp();
+  expectStatus("terminal gone while a read waits", 2, s.wait());
+  expect("echoed character written before the end", "#", s.rest(false));
+  expect("message for the failed read", "input in flex scanner failed\n", s.rest(true));
+}
+
+// Answers to a full device, typed on a terminal: the first answer's write fails at once.
+void answerToFullDevice(const std::string& binary) {
+  Session s(binary, {.outputToFull = true});
+  s.type("<1>\n");
+  expectStatus("answer written to a full device", 2, s.wait());
+  expect("message for the failed write",
+         "polycalc: cannot write to standard output: No space left on device\n", s.rest(true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +299,8 @@ int main(int argc, char** argv) {
   lineByLine(argv[1]);
   endOfInputInsideALine(argv[1]);
   errorWithoutEndOfInput(argv[1]);
+  terminalGoesAway(argv[1]);
+  answerToFullDevice(argv[1]);
   std::cout << (failures == 0 ? "terminal session: ok\n" : "terminal session: FAILED\n");
   return failures == 0 ? 0 : 1;
 }

@@ -11,8 +11,13 @@
 //   out: 1+2x\n               expected standard output (out*: as in*:); default empty
 //   err: text\n               expected standard error (err*: likewise)
 //   status: 1                 expected exit status; default 0
-//   stdin: file|pipe|directory|closed     how the input reaches the program (default file)
-//   stdout: capture|full|closed           standard output captured, /dev/full or closed
+//   stdin: file|pipe|directory|closed|nonblocking|reset
+//                             how the input reaches the program (default file); several
+//                             modes: the case runs once in each
+//   stdout: capture|full|closed|slow|broken
+//                             standard output captured, /dev/full, closed, a non-blocking
+//                             pipe that the runner drains a few bytes at a time, or a pipe
+//                             with no reader (SIGPIPE ignored, so that writes fail: EPIPE)
 //   limit-as: 64M             address-space limit for the program
 //   sweep: 8150..8200 16350..16400        run once per value; $ in a COUNT stands for it
 //
@@ -20,11 +25,22 @@
 // an input without a final newline simply has no trailing \n; a blank at the end of a value
 // must be written \s so that it is visible. Without err:, standard error must be empty when
 // the expected status is 0 or 1, and exactly one line when it is 2.
+//
+// Input whose reading fails once the bytes have been read: `nonblocking` puts all of them in
+// a pipe whose read end does not block while the runner holds the write end open, so the
+// read after them gets EAGAIN; `reset` sends them over a TCP connection on 127.0.0.1, waits
+// until they are all in the program's receive queue, then resets the connection, so the
+// read after them gets ECONNRESET. A case whose input does not fit fails with the reason.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX signal handling
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +48,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,8 +89,22 @@ struct Piece {
 
 using Pieces = std::vector<Piece>;
 
-enum class StdinMode { File, Pipe, Directory, Closed };
-enum class StdoutMode { Capture, Full, Closed };
+enum class StdinMode { File, Pipe, Directory, Closed, NonBlocking, Reset };
+enum class StdoutMode { Capture, Full, Closed, Slow, Broken };
+
+constexpr std::pair<std::string_view, StdinMode> kStdinModes[] = {
+    {"file", StdinMode::File},
+    {"pipe", StdinMode::Pipe},
+    {"directory", StdinMode::Directory},
+    {"closed", StdinMode::Closed},
+    {"nonblocking", StdinMode::NonBlocking},
+    {"reset", StdinMode::Reset}};
+
+std::string_view stdinName(StdinMode mode) {
+  for (auto [name, m] : kStdinModes)
+    if (m == mode) return name;
+  return "?";
+}
 
 struct Case {
   std::string name;
@@ -82,8 +113,7 @@ struct Case {
   Pieces output;
   std::optional<Pieces> error;
   int status = 0;
-  StdinMode stdinMode = StdinMode::File;
-  bool stdinGiven = false;
+  std::vector<StdinMode> stdinModes;  // none given: a file, or a pipe under --stdin=pipe
   StdoutMode stdoutMode = StdoutMode::Capture;
   long long limitAs = 0;  // bytes; 0 = none
   std::vector<std::pair<long long, long long>> sweeps;
@@ -230,6 +260,21 @@ std::vector<std::pair<long long, long long>> parseSweeps(std::string_view text) 
   return ranges;
 }
 
+// One or more modes separated by blanks.
+std::vector<StdinMode> parseStdinModes(std::string_view text) {
+  std::vector<StdinMode> modes;
+  std::istringstream words{std::string(text)};
+  for (std::string word; words >> word;) {
+    const auto* known = std::find_if(std::begin(kStdinModes), std::end(kStdinModes),
+                                     [&](const auto& m) { return m.first == word; });
+    if (known == std::end(kStdinModes))
+      throw TableError("stdin: file, pipe, directory, closed, nonblocking or reset");
+    modes.push_back(known->second);
+  }
+  if (modes.empty()) throw TableError("stdin: a mode expected");
+  return modes;
+}
+
 void appendPieces(Pieces& to, Pieces more) {
   for (auto& p : more) to.push_back(std::move(p));
 }
@@ -252,17 +297,7 @@ void setOption(Case& c, std::string_view key, std::string_view value) {
     c.status = static_cast<int>(parseNumber(value, pos));
     if (pos != value.size()) throw TableError("status must be a number");
   } else if (key == "stdin") {
-    c.stdinGiven = true;
-    if (value == "file")
-      c.stdinMode = StdinMode::File;
-    else if (value == "pipe")
-      c.stdinMode = StdinMode::Pipe;
-    else if (value == "directory")
-      c.stdinMode = StdinMode::Directory;
-    else if (value == "closed")
-      c.stdinMode = StdinMode::Closed;
-    else
-      throw TableError("stdin: file, pipe, directory or closed");
+    c.stdinModes = parseStdinModes(value);
   } else if (key == "stdout") {
     if (value == "capture")
       c.stdoutMode = StdoutMode::Capture;
@@ -270,8 +305,12 @@ void setOption(Case& c, std::string_view key, std::string_view value) {
       c.stdoutMode = StdoutMode::Full;
     else if (value == "closed")
       c.stdoutMode = StdoutMode::Closed;
+    else if (value == "slow")
+      c.stdoutMode = StdoutMode::Slow;
+    else if (value == "broken")
+      c.stdoutMode = StdoutMode::Broken;
     else
-      throw TableError("stdout: capture, full or closed");
+      throw TableError("stdout: capture, full, closed, slow or broken");
   } else if (key == "limit-as") {
     c.limitAs = parseSize(value);
   } else if (key == "sweep") {
@@ -313,7 +352,8 @@ std::vector<Case> readTable(const std::string& path) {
     }
   }
   for (const Case& c : cases) {
-    if (c.stdoutMode != StdoutMode::Capture && !c.output.empty())
+    bool captured = c.stdoutMode == StdoutMode::Capture || c.stdoutMode == StdoutMode::Slow;
+    if (!captured && !c.output.empty())
       die(c.where + ": out: given although standard output is not captured");
   }
   return cases;
@@ -338,7 +378,17 @@ struct Outcome {
   int status = -1;  // exit status, or 128 + signal
   bool signalled = false;
   bool hung = false;
+  std::string setupFailure;  // why the case could not be run as written; then nothing ran
 };
+
+// The case's standard streams cannot be arranged as it asks (its input does not fit).
+class SetupError {
+ public:
+  explicit SetupError(std::string m) : message(std::move(m)) {}
+  std::string message;
+};
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 struct Run {
   std::string input;
@@ -366,10 +416,20 @@ int inputFile(const std::string& bytes) {
   return fd;
 }
 
+// In the child: a pipe whose reading end is closed as standard output. Made here rather than
+// in the runner, where a child that another thread starts at the same moment could hold the
+// reading end until its exec, and a write would then succeed.
+void brokenPipeAsStdout() {
+  int p[2];
+  if (pipe(p) < 0 || close(p[0]) < 0) _exit(125);
+  if (p[1] != 1 && (dup2(p[1], 1) < 0 || close(p[1]) < 0)) _exit(125);
+}
+
 // In the child: arranges descriptors 0, 1 and 2 and runs the binary. Never returns. Other
 // threads of the runner may hold locks, so only async-signal-safe calls are made here.
 [[noreturn]] void startChild(const std::string& binary, const Run& run, int in, int out, int err) {
-  signal(SIGPIPE, SIG_DFL);
+  // A caller that ignores SIGPIPE hands that on, and the program's writes then fail instead.
+  signal(SIGPIPE, run.stdoutMode == StdoutMode::Broken ? SIG_IGN : SIG_DFL);
   if (run.limitAs > 0) {
     rlimit limit{static_cast<rlim_t>(run.limitAs), static_cast<rlim_t>(run.limitAs)};
     setrlimit(RLIMIT_AS, &limit);
@@ -381,6 +441,8 @@ int inputFile(const std::string& bytes) {
     _exit(125);
   if (run.stdoutMode == StdoutMode::Closed)
     close(1);
+  else if (run.stdoutMode == StdoutMode::Broken)
+    brokenPipeAsStdout();
   else if (dup2(out, 1) < 0)
     _exit(125);
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
@@ -406,9 +468,112 @@ bool drain(int fd, std::string& into) {
 struct Child {
   pid_t pid = -1;
   int inWrite = -1;
+  int inHeld = -1;  // kept open, unused, until the child has exited
   int outRead = -1;
   int errRead = -1;
+  bool slowReader = false;
 };
+
+// A pipe holding all of `bytes`, its read end non-blocking: {read end, write end}. Once the
+// bytes have been read, a read gets EAGAIN for as long as the write end stays open.
+std::pair<int, int> nonBlockingPipe(const std::string& bytes) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
+  auto fail = [&](const std::string& why) {
+    close(p[0]);
+    close(p[1]);
+    throw SetupError(why);
+  };
+  constexpr std::size_t kLargestPipe = std::size_t{1} << 30;
+  if (bytes.size() > kLargestPipe) fail("nonblocking: the input is larger than any pipe");
+  int capacity = fcntl(p[1], F_SETPIPE_SZ, static_cast<int>(bytes.size()));
+  if (capacity < 0 || static_cast<std::size_t>(capacity) < bytes.size())
+    fail(systemError("nonblocking: a pipe of " + std::to_string(bytes.size()) + " bytes"));
+  setNonBlocking(p[1]);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(p[1], bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      fail(systemError("nonblocking: the pipe took " + std::to_string(done) + " of " +
+                       std::to_string(bytes.size()) + " bytes"));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  setNonBlocking(p[0]);
+  return {p[0], p[1]};
+}
+
+// Repeats `step` with short pauses until it returns true; false after a few seconds.
+template <typename Step>
+bool within(std::chrono::seconds limit, Step step) {
+  auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (!step()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    poll(nullptr, 0, 1);
+  }
+  return true;
+}
+
+// The accepted end of a new TCP connection over 127.0.0.1, and the end that connected to it.
+// The receive queue is made large enough to take `bytes` whole.
+std::pair<int, int> loopbackConnection(std::size_t bytes) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) throw SetupError(systemError("reset: socket"));
+  // Set before listen() so that the accepted socket has it from the start, and so the window
+  // it offers; the kernel doubles it for its own bookkeeping and caps it at rmem_max.
+  int room = static_cast<int>(std::min<std::size_t>(4 * bytes + 65536, 1 << 30));
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  int sender = -1;
+  int receiver = -1;
+  if (bind(listener, generic, length) == 0 && listen(listener, 1) == 0 &&
+      getsockname(listener, generic, &length) == 0) {
+    sender = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sender >= 0 && connect(sender, generic, length) == 0)
+      receiver = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  std::string why = systemError("reset: a connection over 127.0.0.1");
+  close(listener);
+  if (receiver < 0) {
+    if (sender >= 0) close(sender);
+    throw SetupError(why);
+  }
+  return {receiver, sender};
+}
+
+// A socket that holds all of `bytes` in its receive queue and whose peer has reset the
+// connection: once the bytes have been read, a read gets ECONNRESET.
+int resetConnection(const std::string& bytes) {
+  std::pair<int, int> ends = loopbackConnection(bytes.size());
+  int receiver = ends.first;
+  int sender = ends.second;
+  setNonBlocking(sender);
+  std::size_t sent = 0;
+  int queued = 0;
+  bool arrived = within(std::chrono::seconds(10), [&] {
+    while (sent < bytes.size()) {
+      ssize_t n = send(sender, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    return sent == bytes.size() && ioctl(receiver, SIOCINQ, &queued) == 0 &&
+           static_cast<std::size_t>(queued) == bytes.size();
+  });
+  // A zero linger time makes close() send a reset rather than end the stream.
+  linger abort{1, 0};
+  setsockopt(sender, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  close(sender);
+  if (!arrived) {
+    close(receiver);
+    throw SetupError("reset: the receive queue took " + std::to_string(queued) + " of " +
+                     std::to_string(bytes.size()) + " bytes");
+  }
+  return receiver;
+}
 
 // The descriptor that becomes the child's standard input, and the runner's end of a pipe.
 std::pair<int, int> openStdin(const Run& run) {
@@ -426,6 +591,10 @@ std::pair<int, int> openStdin(const Run& run) {
       if (fd < 0) die("cannot open the current directory");
       return {fd, -1};
     }
+    case StdinMode::NonBlocking:
+      return nonBlockingPipe(run.input);
+    case StdinMode::Reset:
+      return {resetConnection(run.input), -1};
     case StdinMode::Closed:
       break;
   }
@@ -445,6 +614,16 @@ std::pair<int, int> openStdout(const Run& run) {
       if (fd < 0) die("cannot open /dev/full");
       return {fd, -1};
     }
+    case StdoutMode::Slow: {
+      // The smallest pipe, non-blocking on the program's side: a write finds it full, or
+      // with room for only part of a line.
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
+      fcntl(p[1], F_SETPIPE_SZ, 4096);
+      setNonBlocking(p[1]);
+      return {p[1], p[0]};
+    }
+    case StdoutMode::Broken:  // made by the child itself: see startChild
     case StdoutMode::Closed:
       break;
   }
@@ -454,6 +633,8 @@ std::pair<int, int> openStdout(const Run& run) {
 Child spawn(const std::string& binary, const Run& run) {
   auto [childIn, inWrite] = openStdin(run);
   auto [childOut, outRead] = openStdout(run);
+  // The pipe of a non-blocking input is full already; the runner only keeps it open.
+  bool fed = run.stdinMode == StdinMode::Pipe;
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) < 0) die("pipe failed");
 
@@ -463,8 +644,9 @@ Child spawn(const std::string& binary, const Run& run) {
   if (child.pid == 0) startChild(binary, run, childIn, childOut, errPipe[1]);
   for (int fd : {childIn, childOut, errPipe[1]})
     if (fd >= 0) close(fd);
-  child.inWrite = inWrite;
+  (fed ? child.inWrite : child.inHeld) = inWrite;
   child.outRead = outRead;
+  child.slowReader = run.stdoutMode == StdoutMode::Slow;
   child.errRead = errPipe[0];
   for (int fd : {child.outRead, child.errRead})
     if (fd >= 0) setNonBlocking(fd);
@@ -480,9 +662,25 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// The reads of a slow reader, taken in turn, and its pause after each: lines are taken in
+// pieces, and the pipe stays full most of the time.
+constexpr std::size_t kSlowReads[] = {1, 3, 7, 64, 509, 2, 1500, 4096};
+constexpr auto kSlowPause = std::chrono::microseconds(100);
+
+// Reads one piece; returns false at end of file.
+bool takeSome(int fd, std::string& into, std::size_t& turn) {
+  char buf[4096];
+  std::size_t want = kSlowReads[turn++ % std::size(kSlowReads)];
+  ssize_t n = read(fd, buf, want);
+  if (n > 0) into.append(buf, static_cast<std::size_t>(n));
+  std::this_thread::sleep_for(kSlowPause);
+  return n != 0 && (n > 0 || errno == EAGAIN || errno == EINTR);
+}
+
 // Feeds the input and collects both outputs until the child has closed them; false on a hang.
 bool pump(Child& c, const std::string& input, Outcome& result) {
   std::size_t written = 0;
+  std::size_t slowTurn = 0;
   const time_t deadline = time(nullptr) + kHangSeconds;
   while (c.outRead >= 0 || c.errRead >= 0 || c.inWrite >= 0) {
     pollfd fds[3];
@@ -501,7 +699,9 @@ bool pump(Child& c, const std::string& input, Outcome& result) {
         if (written == input.size() || (w < 0 && errno != EAGAIN && errno != EINTR))
           closeFd(c.inWrite);
       } else if (fds[i].fd == c.outRead) {
-        if (!drain(c.outRead, result.out)) closeFd(c.outRead);
+        bool open =
+            c.slowReader ? takeSome(c.outRead, result.out, slowTurn) : drain(c.outRead, result.out);
+        if (!open) closeFd(c.outRead);
       } else if (fds[i].fd == c.errRead) {
         if (!drain(c.errRead, result.err)) closeFd(c.errRead);
       }
@@ -511,8 +711,14 @@ bool pump(Child& c, const std::string& input, Outcome& result) {
 }
 
 Outcome execute(const std::string& binary, const Run& run) {
-  Child child = spawn(binary, run);
   Outcome result;
+  Child child;
+  try {
+    child = spawn(binary, run);
+  } catch (const SetupError& e) {
+    result.setupFailure = e.message;
+    return result;
+  }
   if (!pump(child, run.input, result)) {
     kill(child.pid, SIGKILL);
     result.hung = true;
@@ -522,6 +728,7 @@ Outcome execute(const std::string& binary, const Run& run) {
   int wstatus = 0;
   while (waitpid(child.pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
+  if (child.inHeld >= 0) closeFd(child.inHeld);
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);
   } else if (WIFSIGNALED(wstatus)) {
@@ -619,6 +826,9 @@ std::string describeStatus(const Outcome& o) {
 // Checks one run; returns the report of a mismatch, or nothing.
 std::optional<std::string> check(const Case& c, const std::string& label, const Run& run,
                                  const Outcome& got, long long sweep) {
+  if (!got.setupFailure.empty())
+    return "FAIL " + label + "  (" + c.where + ")\n  cannot run the case: " + got.setupFailure +
+           "\n";
   std::string expectedOut = materialize(c.output, sweep);
   bool outOk = got.out == expectedOut;
   bool errOk;
@@ -663,12 +873,33 @@ bool limitUsable(const std::string& binary, long long limit) {
 
 }  // namespace
 
-// One run of a case: the case itself, or one value of its sweep.
+// One run of a case: the case itself, or one value of its sweep, in one of its input modes.
 struct Job {
   const Case* c;
   long long sweep;
+  std::optional<StdinMode> stdinMode;  // none: the runner's default
   std::string label;
 };
+
+// The case's runs: one per sweep value and input mode, each labelled with what varies.
+void addJobs(const Case& c, std::vector<Job>& jobs) {
+  std::vector<std::optional<long long>> sweeps;
+  for (auto [from, to] : c.sweeps)
+    for (long long v = from; v <= to; ++v) sweeps.emplace_back(v);
+  if (sweeps.empty()) sweeps.emplace_back();
+  std::vector<std::optional<StdinMode>> modes(c.stdinModes.begin(), c.stdinModes.end());
+  if (modes.empty()) modes.emplace_back();
+  for (auto sweep : sweeps) {
+    for (auto mode : modes) {
+      std::string varies;
+      if (sweep) varies = "$=" + std::to_string(*sweep);
+      if (mode && modes.size() > 1)
+        varies += (varies.empty() ? "stdin=" : ", stdin=") + std::string(stdinName(*mode));
+      jobs.push_back(
+          {&c, sweep.value_or(0), mode, varies.empty() ? c.name : c.name + " [" + varies + "]"});
+    }
+  }
+}
 
 // Runs the jobs on a few threads (each job waits on its own child) and returns their reports.
 std::vector<std::optional<std::string>> runAll(const std::string& binary,
@@ -680,8 +911,9 @@ std::vector<std::optional<std::string>> runAll(const std::string& binary,
     for (std::size_t i; (i = next++) < jobs.size();) {
       const Job& job = jobs[i];
       const Case& c = *job.c;
-      Run run{materialize(c.input, job.sweep),
-              forcePipe && !c.stdinGiven ? StdinMode::Pipe : c.stdinMode, c.stdoutMode, c.limitAs};
+      StdinMode byDefault = forcePipe ? StdinMode::Pipe : StdinMode::File;
+      Run run{materialize(c.input, job.sweep), job.stdinMode.value_or(byDefault), c.stdoutMode,
+              c.limitAs};
       reports[i] = check(c, job.label, run, execute(binary, run), job.sweep);
     }
   };
@@ -732,13 +964,7 @@ int main(int argc, char** argv) {
           continue;
         }
       }
-      if (c.sweeps.empty()) {
-        jobs.push_back({&c, 0, c.name});
-        continue;
-      }
-      for (auto [from, to] : c.sweeps)
-        for (long long v = from; v <= to; ++v)
-          jobs.push_back({&c, v, c.name + " [$=" + std::to_string(v) + "]"});
+      addJobs(c, jobs);
     }
   }
 

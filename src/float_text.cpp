@@ -11,65 +11,163 @@
 
 namespace {
 
-// 10^q ~ significand * 2^exponent for q in [-33, 50], the significand the top 64 bits of 10^q
-// rounded up (exact for q in [0, 27]). Rounding up keeps the scaled value at or above the exact
-// one, by less than 2^-43: an exact tie never falls below its halfway point, and no float other
-// than a tie lies that close below one (the exhaustive test checks every float).
+// An unsigned integer of up to 256 bits, for the exact powers of ten and two (up to 2^210) that
+// the tables below are computed from at compile time. Limbs of 32 bits, the lowest first.
+class WideInteger {
+ public:
+  static constexpr WideInteger powerOfTwo(int n) {
+    WideInteger w;
+    w.limbs_[static_cast<std::size_t>(n / 32)] = std::uint32_t{1} << (n % 32);
+    return w;
+  }
+
+  static constexpr WideInteger powerOfTen(int n) {
+    WideInteger w = powerOfTwo(0);
+    for (int i = 0; i < n; ++i) w.multiplyBy(10);
+    return w;
+  }
+
+  constexpr int bitWidth() const {
+    for (std::size_t i = kLimbs; i-- > 0;)
+      if (limbs_[i] != 0) return static_cast<int>(32 * i + std::bit_width(limbs_[i]));
+    return 0;
+  }
+
+  // The 64 bits from bit `low` up.
+  constexpr std::uint64_t bitsFrom(int low) const {
+    auto first = static_cast<std::size_t>(low / 32);
+    int shift = low % 32;
+    std::uint64_t bits = (limb(first) | std::uint64_t{limb(first + 1)} << 32) >> shift;
+    if (shift != 0) bits |= std::uint64_t{limb(first + 2)} << (64 - shift);
+    return bits;
+  }
+
+  // this -= 1; this must not be zero.
+  constexpr void decrement() {
+    for (std::uint32_t& limb : limbs_)
+      if (limb-- != 0) return;
+  }
+
+  // this = floor(this / divisor).
+  constexpr void divideBy(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = kLimbs; i-- > 0;) {
+      std::uint64_t part = remainder << 32 | limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(part / divisor);
+      remainder = part % divisor;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLimbs = 8;
+
+  constexpr std::uint32_t limb(std::size_t i) const { return i < kLimbs ? limbs_[i] : 0; }
+
+  constexpr void multiplyBy(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      std::uint64_t product = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+  }
+
+  std::array<std::uint32_t, kLimbs> limbs_{};
+};
+
+// 10^q ~ significand * 2^exponent, the significand the top 64 bits of 10^q rounded up (exact
+// for q in [0, 27]). Rounding up keeps the scaled value at or above the exact one, by less than
+// 2^-43: an exact tie never falls below its halfway point, and no float other than a tie lies
+// that close below one (the exhaustive test checks every float).
 struct PowerOfTen {
   std::uint64_t significand;
   int exponent;
 };
 
+// ceil(a / b) is floor((a - 1) / b) + 1 for positive integers, so each rounding up below is a
+// truncating division of one less.
+constexpr PowerOfTen powerOfTen(int q) {
+  if (q >= 0) {
+    // An integer: the bits below its top 64 are dropped.
+    WideInteger power = WideInteger::powerOfTen(q);
+    int dropped = power.bitWidth() - 64;
+    if (dropped <= 0) return {power.bitsFrom(0) << -dropped, dropped};
+    power.decrement();
+    return {power.bitsFrom(dropped) + 1, dropped};
+  }
+  // 10^-q lies in (2^(width - 1), 2^width), so 2^(width + 63) / 10^-q lies in (2^63, 2^64).
+  int scale = WideInteger::powerOfTen(-q).bitWidth() + 63;
+  WideInteger quotient = WideInteger::powerOfTwo(scale);
+  quotient.decrement();
+  for (int i = 0; i < -q; ++i) quotient.divideBy(10);
+  return {quotient.bitsFrom(0) + 1, -scale};
+}
+
+// The powers for q in [-33, 50], the scales that the six digits of a float can need.
 constexpr int kMinPowerOfTen = -33;
+constexpr int kMaxPowerOfTen = 50;
 
-constexpr PowerOfTen kPowersOfTen[] = {
-    {0xa6274bbdd0fadd62u, -173}, {0xcfb11ead453994bbu, -170}, {0x81ceb32c4b43fcf5u, -166},
-    {0xa2425ff75e14fc32u, -163}, {0xcad2f7f5359a3b3fu, -160}, {0xfd87b5f28300ca0eu, -157},
-    {0x9e74d1b791e07e49u, -153}, {0xc612062576589ddbu, -150}, {0xf79687aed3eec552u, -147},
-    {0x9abe14cd44753b53u, -143}, {0xc16d9a0095928a28u, -140}, {0xf1c90080baf72cb2u, -137},
-    {0x971da05074da7befu, -133}, {0xbce5086492111aebu, -130}, {0xec1e4a7db69561a6u, -127},
-    {0x9392ee8e921d5d08u, -123}, {0xb877aa3236a4b44au, -120}, {0xe69594bec44de15cu, -117},
-    {0x901d7cf73ab0acdau, -113}, {0xb424dc35095cd810u, -110}, {0xe12e13424bb40e14u, -107},
-    {0x8cbccc096f5088ccu, -103}, {0xafebff0bcb24aaffu, -100}, {0xdbe6fecebdedd5bfu, -97},
-    {0x89705f4136b4a598u, -93},  {0xabcc77118461cefdu, -90},  {0xd6bf94d5e57a42bdu, -87},
-    {0x8637bd05af6c69b6u, -83},  {0xa7c5ac471b478424u, -80},  {0xd1b71758e219652cu, -77},
-    {0x83126e978d4fdf3cu, -73},  {0xa3d70a3d70a3d70bu, -70},  {0xcccccccccccccccdu, -67},
-    {0x8000000000000000u, -63},  {0xa000000000000000u, -60},  {0xc800000000000000u, -57},
-    {0xfa00000000000000u, -54},  {0x9c40000000000000u, -50},  {0xc350000000000000u, -47},
-    {0xf424000000000000u, -44},  {0x9896800000000000u, -40},  {0xbebc200000000000u, -37},
-    {0xee6b280000000000u, -34},  {0x9502f90000000000u, -30},  {0xba43b74000000000u, -27},
-    {0xe8d4a51000000000u, -24},  {0x9184e72a00000000u, -20},  {0xb5e620f480000000u, -17},
-    {0xe35fa931a0000000u, -14},  {0x8e1bc9bf04000000u, -10},  {0xb1a2bc2ec5000000u, -7},
-    {0xde0b6b3a76400000u, -4},   {0x8ac7230489e80000u, 0},    {0xad78ebc5ac620000u, 3},
-    {0xd8d726b7177a8000u, 6},    {0x878678326eac9000u, 10},   {0xa968163f0a57b400u, 13},
-    {0xd3c21bcecceda100u, 16},   {0x84595161401484a0u, 20},   {0xa56fa5b99019a5c8u, 23},
-    {0xcecb8f27f4200f3au, 26},   {0x813f3978f8940985u, 30},   {0xa18f07d736b90be6u, 33},
-    {0xc9f2c9cd04674edfu, 36},   {0xfc6f7c4045812297u, 39},   {0x9dc5ada82b70b59eu, 43},
-    {0xc5371912364ce306u, 46},   {0xf684df56c3e01bc7u, 49},   {0x9a130b963a6c115du, 53},
-    {0xc097ce7bc90715b4u, 56},   {0xf0bdc21abb48db21u, 59},   {0x96769950b50d88f5u, 63},
-    {0xbc143fa4e250eb32u, 66},   {0xeb194f8e1ae525feu, 69},   {0x92efd1b8d0cf37bfu, 73},
-    {0xb7abc627050305aeu, 76},   {0xe596b7b0c643c71au, 79},   {0x8f7e32ce7bea5c70u, 83},
-    {0xb35dbf821ae4f38cu, 86},   {0xe0352f62a19e306fu, 89},   {0x8c213d9da502de46u, 93},
-    {0xaf298d050e4395d7u, 96},   {0xdaf3f04651d47b4du, 99},   {0x88d8762bf324cd10u, 103},
-};
+constexpr std::array<PowerOfTen, kMaxPowerOfTen - kMinPowerOfTen + 1> makePowersOfTen() {
+  std::array<PowerOfTen, kMaxPowerOfTen - kMinPowerOfTen + 1> powers{};
+  for (int q = kMinPowerOfTen; q <= kMaxPowerOfTen; ++q)
+    powers[static_cast<std::size_t>(q - kMinPowerOfTen)] = powerOfTen(q);
+  return powers;
+}
 
-// The bits of the smallest float >= 10^k for k in [-44, 39] (10^39 is past the floats: infinity).
+constexpr auto kPowersOfTen = makePowersOfTen();
+
+constexpr std::uint32_t kInfinityBits = 0x7f800000u;
+
+// The bits of the smallest float >= 10^k, infinity past the largest float. The floats next to
+// significand * 2^exponent are the multiples of a unit: 2^(exponent + 40), which keeps 24 of the
+// 64 bits, or 2^-149 among the subnormals. No such multiple lies between 10^k and its rounded-up
+// significand, so rounding that up to whole units rounds 10^k up. The bits of a float are its
+// biased exponent above 23 bits of units less 2^23, so units that carry to 2^24 give the first
+// float of the next binade by themselves.
+constexpr std::uint32_t floorBits(int k) {
+  PowerOfTen power = powerOfTen(k);
+  int unit = std::max(power.exponent + 40, -149);
+  int shift = unit - power.exponent;
+  std::uint64_t below = power.significand & ((std::uint64_t{1} << shift) - 1);
+  std::uint64_t units = (power.significand >> shift) + (below != 0 ? 1 : 0);
+  std::uint64_t bits = (static_cast<std::uint64_t>(unit + 150) << 23) + units - (1u << 23);
+  return bits < kInfinityBits ? static_cast<std::uint32_t>(bits) : kInfinityBits;
+}
+
+// The floors that the decimal exponent of a float is found with: k in [-44, 39] (10^39 is past
+// the floats: infinity).
 constexpr int kMinFloorPower = -44;
+constexpr int kMaxFloorPower = 39;
 
-constexpr std::uint32_t kPowerOfTenFloors[] = {
-    0x00000008u, 0x00000048u, 0x000002cau, 0x00001be1u, 0x000116c3u, 0x000ae398u, 0x006ce3efu,
-    0x02081cebu, 0x03aa2425u, 0x0554ad2eu, 0x0704ec3du, 0x08a6274cu, 0x0a4fb11fu, 0x0c01ceb4u,
-    0x0da24260u, 0x0f4ad2f8u, 0x10fd87b6u, 0x129e74d2u, 0x14461207u, 0x15f79688u, 0x179abe15u,
-    0x19416d9bu, 0x1af1c901u, 0x1c971da1u, 0x1e3ce509u, 0x1fec1e4bu, 0x219392efu, 0x233877abu,
-    0x24e69595u, 0x26901d7du, 0x283424ddu, 0x29e12e14u, 0x2b8cbccdu, 0x2d2fec00u, 0x2edbe6ffu,
-    0x30897060u, 0x322bcc78u, 0x33d6bf95u, 0x358637beu, 0x3727c5adu, 0x38d1b718u, 0x3a83126fu,
-    0x3c23d70bu, 0x3dcccccdu, 0x3f800000u, 0x41200000u, 0x42c80000u, 0x447a0000u, 0x461c4000u,
-    0x47c35000u, 0x49742400u, 0x4b189680u, 0x4cbebc20u, 0x4e6e6b28u, 0x501502f9u, 0x51ba43b8u,
-    0x5368d4a6u, 0x551184e8u, 0x56b5e621u, 0x58635faau, 0x5a0e1bcau, 0x5bb1a2bdu, 0x5d5e0b6cu,
-    0x5f0ac724u, 0x60ad78ecu, 0x6258d727u, 0x64078679u, 0x65a96817u, 0x6753c21cu, 0x69045952u,
-    0x6aa56fa6u, 0x6c4ecb90u, 0x6e013f3au, 0x6fa18f08u, 0x7149f2cau, 0x72fc6f7du, 0x749dc5aeu,
-    0x7645371au, 0x77f684e0u, 0x799a130cu, 0x7b4097cfu, 0x7cf0bdc3u, 0x7e96769au, 0x7f800000u,
-};
+constexpr std::array<std::uint32_t, kMaxFloorPower - kMinFloorPower + 1> makePowerOfTenFloors() {
+  std::array<std::uint32_t, kMaxFloorPower - kMinFloorPower + 1> floors{};
+  for (int k = kMinFloorPower; k <= kMaxFloorPower; ++k)
+    floors[static_cast<std::size_t>(k - kMinFloorPower)] = floorBits(k);
+  return floors;
+}
+
+constexpr auto kPowerOfTenFloors = makePowerOfTenFloors();
+
+// Entries pinned as they were first written out by hand and checked against every float: the
+// ends of both tables, the last exact power of ten and the first rounded one, the first below
+// one, and the floors around the smallest normal float and the largest.
+constexpr bool powerOfTenIs(int q, std::uint64_t significand, int exponent) {
+  const PowerOfTen& power = kPowersOfTen[static_cast<std::size_t>(q - kMinPowerOfTen)];
+  return power.significand == significand && power.exponent == exponent;
+}
+
+constexpr bool floorIs(int k, std::uint32_t bits) {
+  return kPowerOfTenFloors[static_cast<std::size_t>(k - kMinFloorPower)] == bits;
+}
+
+static_assert(powerOfTenIs(-33, 0xa6274bbdd0fadd62u, -173));
+static_assert(powerOfTenIs(-1, 0xcccccccccccccccdu, -67));
+static_assert(powerOfTenIs(0, 0x8000000000000000u, -63));
+static_assert(powerOfTenIs(27, 0xcecb8f27f4200f3au, 26));
+static_assert(powerOfTenIs(28, 0x813f3978f8940985u, 30));
+static_assert(powerOfTenIs(50, 0x88d8762bf324cd10u, 103));
+static_assert(floorIs(-44, 0x00000008u) && floorIs(-38, 0x006ce3efu) && floorIs(-37, 0x02081cebu));
+static_assert(floorIs(0, 0x3f800000u) && floorIs(38, 0x7e96769au) && floorIs(39, kInfinityBits));
 
 // 5^10 is the largest power of five below 2^24, so the only one that can divide a significand.
 constexpr std::uint32_t kPowersOfFive[] = {1,     5,     25,     125,     625,    3125,
@@ -138,7 +236,9 @@ int decimalExponent(std::uint32_t magnitude) {
     return magnitude >= decade.nextStart ? decade.exponent10 + 1 : decade.exponent10;
   }
   int estimate = floorLog10OfPowerOfTwo(static_cast<int>(std::bit_width(magnitude)) - 1 - 149);
-  return magnitude >= kPowerOfTenFloors[estimate + 1 - kMinFloorPower] ? estimate + 1 : estimate;
+  return magnitude >= kPowerOfTenFloors[static_cast<std::size_t>(estimate + 1 - kMinFloorPower)]
+             ? estimate + 1
+             : estimate;
 }
 
 // Whether significand * 2^exponent2 * 10^q lies exactly halfway between two integers.
@@ -171,7 +271,7 @@ std::uint32_t roundScaledWide(std::uint32_t magnitude, int q) {
 
   // The value times 10^q lies in [10^5, 10^6). The significand times the 64-bit power is below
   // 2^88: it is formed from two 32-bit halves and kept from bit 32 up.
-  const PowerOfTen& power = kPowersOfTen[q - kMinPowerOfTen];
+  const PowerOfTen& power = kPowersOfTen[static_cast<std::size_t>(q - kMinPowerOfTen)];
   std::uint64_t low = significand * (power.significand & 0xffffffffu);
   std::uint64_t high = significand * (power.significand >> 32);
   std::uint64_t productAbove32 = high + (low >> 32);

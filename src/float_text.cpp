@@ -75,10 +75,10 @@ class VelikiBroj {
   std::array<std::uint32_t, kCifara> cifre_{};
 };
 
-// 10^q ~ mantisa * 2^eksponent, the mantisa the top 64 bits of 10^q rounded up (exact
-// for q in [0, 27]). Rounding up keeps the scaled value at or above the exact one, by less than
-// 2^-43: an exact tie never falls below its halfway point, and no float other than a tie lies
-// that close below one (the exhaustive test checks every float).
+// 10^q ~ mantisa * 2^eksponent, the mantisa the top 64 bits of 10^q rounded up (exact for q in
+// [0, 27]). Rounding up keeps the scaled value at or above the exact one, by less than 2^-43:
+// an exact tie never falls below its halfway point, and no float other than a tie lies that
+// close below one (the exhaustive test checks every float).
 struct StepenDesetke {
   std::uint64_t mantisa;
   int eksponent;
@@ -95,7 +95,8 @@ constexpr StepenDesetke zaokruzenStepenDesetke(int q) {
     stepen.umanjiZaJedan();
     return {stepen.bitoviOd(odbaceno) + 1, odbaceno};
   }
-  // 10^-q lies in (2^(width - 1), 2^width), so 2^(width + 63) / 10^-q lies in (2^63, 2^64).
+  // 10^-q, of w bits and no power of two, lies in (2^(w - 1), 2^w): 2^(w + 63) / 10^-q lies in
+  // (2^63, 2^64).
   int skala = VelikiBroj::stepenDesetke(-q).brojBitova() + 63;
   VelikiBroj kolicnik = VelikiBroj::stepenDvojke(skala);
   kolicnik.umanjiZaJedan();
@@ -122,7 +123,7 @@ constexpr std::uint32_t kBitoviBeskonacnosti = 0x7f800000u;
 // The bits of the smallest float >= 10^k, infinity past the largest float. The floats next to
 // mantisa * 2^eksponent are the multiples of a unit: 2^(eksponent + 40), which keeps 24 of the
 // 64 bits, or 2^-149 among the subnormals. No such multiple lies between 10^k and its rounded-up
-// significand, so rounding that up to whole units rounds 10^k up. The bits of a float are its
+// mantisa, so rounding that up to whole units rounds 10^k up. The bits of a float are its
 // biased exponent above 23 bits of units less 2^23, so units that carry to 2^24 give the first
 // float of the next binade by themselves.
 constexpr std::uint32_t pocetakDekade(int k) {

@@ -1,4 +1,4 @@
-// Cost of one coefficient's text: writeFloatG6 against std::to_chars(double, general, 6), over
+// Cost of one coefficient's text: zapisiBroj against std::to_chars(double, general, 6), over
 // the same fixed sets of coefficients, written one after another as the output does.
 #include <benchmark/benchmark.h>
 
@@ -66,7 +66,7 @@ char* writeWithToChars(char* out, float k) {
 template <char* (*write)(char*, float)>
 void writeAll(benchmark::State& state, Kind kind) {
   std::vector<float> coefficients = makeCoefficients(kind);
-  std::vector<char> text(coefficients.size() * kFloatG6Room);
+  std::vector<char> text(coefficients.size() * kMestoZaBroj);
   for (auto _ : state) {
     char* p = text.data();
     for (float k : coefficients) p = write(p, k);
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   for (const KindName& k : kKinds) {
     benchmark::RegisterBenchmark((std::string("to_chars/") + k.name).c_str(),
                                  writeAll<writeWithToChars>, k.kind);
-    benchmark::RegisterBenchmark((std::string("writeFloatG6/") + k.name).c_str(),
-                                 writeAll<writeFloatG6>, k.kind);
+    benchmark::RegisterBenchmark((std::string("zapisiBroj/") + k.name).c_str(),
+                                 writeAll<zapisiBroj>, k.kind);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -5,7 +5,11 @@
 // Writes k as printf("%g", (double)k) does: 6 significant digits, rounded from the exact binary
 // value with ties to even, trailing zeros dropped, "nan"/"-nan"/"inf"/"-inf" for the rest.
 // Returns the end of the text, which is at most 12 characters ("-1.17549e-38"); the function may
-// store scratch bytes past the end, but never more than kFloatG6Room bytes from out.
-char* writeFloatG6(char* out, float k);
+// store scratch bytes past the end, but never more than kMestoZaBroj bytes from izlaz.
+char* zapisiBroj(char* izlaz, float k);
 
-inline constexpr std::size_t kFloatG6Room = 16;
+inline constexpr std::size_t kMestoZaBroj = 16;
+
+// The former English names, still used by Polinom.cpp; they go once it uses the names above.
+inline char* writeFloatG6(char* izlaz, float k) { return zapisiBroj(izlaz, k); }
+inline constexpr std::size_t kFloatG6Room = kMestoZaBroj;

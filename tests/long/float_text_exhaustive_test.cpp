@@ -19,7 +19,7 @@ PrintfComparison compareEvery(unsigned thread, unsigned threads) {
   return comparison;
 }
 
-TEST(FloatG6, MatchesPrintfOnEveryBitPattern) {
+TEST(ZapisiBroj, MatchesPrintfOnEveryBitPattern) {
   unsigned threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
   std::vector<PrintfComparison> results(threads);

@@ -18,11 +18,11 @@ void PrintfComparison::check(std::uint32_t bits) {
   char expected[32];
   int expectedLength = std::snprintf(expected, sizeof expected, "%g", static_cast<double>(k));
 
-  char actual[kFloatG6Room + 16];
+  char actual[kMestoZaBroj + 16];
   std::memset(actual, kUntouched, sizeof actual);
-  char* end = writeFloatG6(actual, k);
+  char* end = zapisiBroj(actual, k);
   bool withinRoom = true;
-  for (std::size_t i = kFloatG6Room; i < sizeof actual; ++i)
+  for (std::size_t i = kMestoZaBroj; i < sizeof actual; ++i)
     withinRoom = withinRoom && actual[i] == kUntouched;
 
   ++checked_;

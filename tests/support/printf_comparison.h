@@ -1,4 +1,4 @@
-// Compares writeFloatG6 with printf("%g") of the same float, for tests that sweep many floats.
+// Compares zapisiBroj with printf("%g") of the same float, for tests that sweep many floats.
 #pragma once
 
 #include <cstdint>

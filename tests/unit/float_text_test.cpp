@@ -20,9 +20,9 @@ using Limits = std::numeric_limits<float>;
 constexpr std::uint32_t kInfinityBits = 0x7f800000u;
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
-std::string g6(float k) {
-  char text[kFloatG6Room];
-  return {text, writeFloatG6(text, k)};
+std::string textOf(float k) {
+  char text[kMestoZaBroj];
+  return {text, zapisiBroj(text, k)};
 }
 
 void expectNoMismatch(const PrintfComparison& comparison) {
@@ -45,12 +45,12 @@ struct TextCase {
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-class FloatG6Text : public testing::TestWithParam<TextCase> {};
+class Text : public testing::TestWithParam<TextCase> {};
 
-TEST_P(FloatG6Text, IsPrintfGeneral) { EXPECT_EQ(g6(GetParam().value), GetParam().text); }
+TEST_P(Text, IsPrintfGeneral) { EXPECT_EQ(textOf(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
-    FloatG6, FloatG6Text,
+    ZapisiBroj, Text,
     testing::Values(
         TextCase{0.0f, "0"}, TextCase{-0.0f, "-0"}, TextCase{1, "1"}, TextCase{-12.375f, "-12.375"},
         TextCase{100000, "100000"}, TextCase{999999, "999999"}, TextCase{1e6f, "1e+06"},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{-Limits::quiet_NaN(), "-nan"},
         TextCase{std::bit_cast<float>(0xff800001u), "-nan"}));
 
-TEST(FloatG6, MatchesPrintfAtEveryPowerOfTwoBoundary) {
+TEST(ZapisiBroj, MatchesPrintfAtEveryPowerOfTwoBoundary) {
   PrintfComparison comparison;
   for (std::uint32_t field = 0; field < 256; ++field)
     for (std::uint32_t fraction : {0x0u, 0x1u, 0x2u, 0x400000u, 0x7ffffeu, 0x7fffffu})
@@ -79,7 +79,7 @@ TEST(FloatG6, MatchesPrintfAtEveryPowerOfTwoBoundary) {
 
 // The decimal exponent changes at each power of ten, and rounding carries into the next decade
 // just below it (9.999995 * 10^k).
-TEST(FloatG6, MatchesPrintfAroundPowersOfTen) {
+TEST(ZapisiBroj, MatchesPrintfAroundPowersOfTen) {
   PrintfComparison comparison;
   for (int k = -45; k <= 38; ++k) {
     double power = std::pow(10.0, k);
@@ -105,9 +105,9 @@ std::optional<float> floatAtMidpoint(int prefix, int exponent10) {
   return std::nullopt;
 }
 
-class FloatG6ExactTies : public testing::TestWithParam<int> {};
+class ExactTies : public testing::TestWithParam<int> {};
 
-TEST_P(FloatG6ExactTies, MatchPrintfWithTheirNeighbours) {
+TEST_P(ExactTies, MatchPrintfWithTheirNeighbours) {
   PrintfComparison comparison;
   for (int prefix = 100000; prefix <= 999999; ++prefix)
     if (std::optional<float> tie = floatAtMidpoint(prefix, GetParam()))
@@ -115,10 +115,10 @@ TEST_P(FloatG6ExactTies, MatchPrintfWithTheirNeighbours) {
   expectNoMismatch(comparison);
 }
 
-INSTANTIATE_TEST_SUITE_P(FloatG6, FloatG6ExactTies, testing::Range(-2, 8));
+INSTANTIATE_TEST_SUITE_P(ZapisiBroj, ExactTies, testing::Range(-2, 8));
 
 // Midpoints that are not floats still fall within an ulp of two of them, in every decade.
-TEST(FloatG6, MatchesPrintfNearSampledMidpointsOfEveryDecade) {
+TEST(ZapisiBroj, MatchesPrintfNearSampledMidpointsOfEveryDecade) {
   PrintfComparison comparison;
   for (int exponent10 = -45; exponent10 <= 38; ++exponent10) {
     double unit = std::pow(10.0, exponent10 - 6);
@@ -132,7 +132,7 @@ TEST(FloatG6, MatchesPrintfNearSampledMidpointsOfEveryDecade) {
 
 // Integers below 1000 are written from a table; 1000 and the values between the integers are
 // not, and the negative ones share the table.
-TEST(FloatG6, MatchesPrintfOnSmallIntegersAndBetweenThem) {
+TEST(ZapisiBroj, MatchesPrintfOnSmallIntegersAndBetweenThem) {
   PrintfComparison comparison;
   for (int i = 0; i <= 1024; ++i) {
     checkNeighbours(comparison, static_cast<float>(i), 2);
@@ -142,7 +142,7 @@ TEST(FloatG6, MatchesPrintfOnSmallIntegersAndBetweenThem) {
   expectNoMismatch(comparison);
 }
 
-TEST(FloatG6, MatchesPrintfOnSubnormals) {
+TEST(ZapisiBroj, MatchesPrintfOnSubnormals) {
   PrintfComparison comparison;
   for (std::uint32_t bits = 1; bits < 0x10000u; ++bits) comparison.check(bits);
   for (std::uint32_t bits = 0x10000u; bits < 0x800000u; bits += 97)
@@ -150,7 +150,7 @@ TEST(FloatG6, MatchesPrintfOnSubnormals) {
   expectNoMismatch(comparison);
 }
 
-TEST(FloatG6, MatchesPrintfOnRandomPatterns) {
+TEST(ZapisiBroj, MatchesPrintfOnRandomPatterns) {
   PrintfComparison comparison;
   std::mt19937 random(20261222);
   for (int i = 0; i < 2'000'000; ++i) comparison.check(static_cast<std::uint32_t>(random()));

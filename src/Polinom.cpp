@@ -18,14 +18,14 @@ float oduzmiKoef(float prvi, float drugi) { return std::isnan(prvi) ? prvi : prv
 
 // '+', the widest text of a float with its scratch bytes, "x^" and the digits of the largest
 // power.
-constexpr std::size_t kNajduziClan = 1 + kFloatG6Room + 2 + 20;
+constexpr std::size_t kNajduziClan = 1 + kMestoZaBroj + 2 + 20;
 
 // One term of power `stepen` with the non-zero coefficient k: the constant as its number alone,
 // a higher power with '+' before a positive number and no number for exactly 1.
 char* zapisiClan(char* p, float k, std::size_t stepen) {
-  if (stepen == 0) return writeFloatG6(p, k);
+  if (stepen == 0) return zapisiBroj(p, k);
   if (k > 0) *p++ = '+';
-  if (k != 1) p = writeFloatG6(p, k);
+  if (k != 1) p = zapisiBroj(p, k);
   *p++ = 'x';
   if (stepen > 1) {
     *p++ = '^';

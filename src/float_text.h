@@ -10,6 +10,3 @@ char* zapisiBroj(char* izlaz, float k);
 
 inline constexpr std::size_t kMestoZaBroj = 16;
 
-// The former English names, still used by Polinom.cpp; they go once it uses the names above.
-inline char* writeFloatG6(char* izlaz, float k) { return zapisiBroj(izlaz, k); }
-inline constexpr std::size_t kFloatG6Room = kMestoZaBroj;

@@ -337,17 +337,17 @@ constexpr std::uint64_t kZnakoviNula = 0x0000303030303030u;
 
 // The digits with the point after celihCifara (1 to 6) of them, cut after the last
 // significant one, without the point when nothing follows it.
-char* zapisiSaTackom(char* izlaz, std::uint64_t tekst, int znacajnih, int celihCifara) {
+char* zapisiSaTackom(char* cilj, std::uint64_t tekst, int znacajnih, int celihCifara) {
   std::uint64_t razlomak = tekst >> (8 * celihCifara);
-  std::memcpy(izlaz, &tekst, sizeof tekst);
-  izlaz[celihCifara] = '.';
-  std::memcpy(izlaz + celihCifara + 1, &razlomak, sizeof razlomak);
-  return znacajnih > celihCifara ? izlaz + znacajnih + 1 : izlaz + celihCifara;
+  std::memcpy(cilj, &tekst, sizeof tekst);
+  cilj[celihCifara] = '.';
+  std::memcpy(cilj + celihCifara + 1, &razlomak, sizeof razlomak);
+  return znacajnih > celihCifara ? cilj + znacajnih + 1 : cilj + celihCifara;
 }
 
 // d.ddddde+XX, the fraction cut after the last non-zero digit.
-char* zapisiNaucno(char* izlaz, std::uint64_t tekst, int znacajnih, int eksponent10) {
-  char* p = zapisiSaTackom(izlaz, tekst, znacajnih, 1);
+char* zapisiNaucno(char* cilj, std::uint64_t tekst, int znacajnih, int eksponent10) {
+  char* p = zapisiSaTackom(cilj, tekst, znacajnih, 1);
   p[0] = 'e';
   p[1] = eksponent10 < 0 ? '-' : '+';
   auto apsolutna = static_cast<std::size_t>(eksponent10 < 0 ? -eksponent10 : eksponent10);
@@ -356,9 +356,9 @@ char* zapisiNaucno(char* izlaz, std::uint64_t tekst, int znacajnih, int eksponen
 }
 
 // 0.000ddd for exponents -4 to -1.
-char* zapisiIspodJedan(char* izlaz, std::uint64_t tekst, int znacajnih, int eksponent10) {
-  std::copy_n("0.000000", 8, izlaz);
-  char* prvi = izlaz + 1 - eksponent10;
+char* zapisiIspodJedan(char* cilj, std::uint64_t tekst, int znacajnih, int eksponent10) {
+  std::copy_n("0.000000", 8, cilj);
+  char* prvi = cilj + 1 - eksponent10;
   std::memcpy(prvi, &tekst, sizeof tekst);
   return prvi + znacajnih;
 }
@@ -374,21 +374,21 @@ TekstCifara uTekst(std::uint32_t cifre) {
   return {vrednosti | kZnakoviNula, prebrojZnacajneCifre(vrednosti)};
 }
 
-char* zapisiKonacan(char* izlaz, std::uint32_t apsolutna) {
+char* zapisiKonacan(char* cilj, std::uint32_t apsolutna) {
   SestCifara vrednost = zaokruziNaSestCifara(apsolutna, dekadniEksponent(apsolutna));
   TekstCifara cifre = uTekst(vrednost.cifre);
   if (vrednost.eksponent < -4 || vrednost.eksponent >= 6)
-    return zapisiNaucno(izlaz, cifre.tekst, cifre.znacajnih, vrednost.eksponent);
+    return zapisiNaucno(cilj, cifre.tekst, cifre.znacajnih, vrednost.eksponent);
   if (vrednost.eksponent >= 0)
-    return zapisiSaTackom(izlaz, cifre.tekst, cifre.znacajnih, vrednost.eksponent + 1);
-  return zapisiIspodJedan(izlaz, cifre.tekst, cifre.znacajnih, vrednost.eksponent);
+    return zapisiSaTackom(cilj, cifre.tekst, cifre.znacajnih, vrednost.eksponent + 1);
+  return zapisiIspodJedan(cilj, cifre.tekst, cifre.znacajnih, vrednost.eksponent);
 }
 
 // A value in [1, 1000) of a known floor(log10): fixed notation even once rounded up.
-char* zapisiIznadJedan(char* izlaz, std::uint32_t apsolutna, int eksponent10) {
+char* zapisiIznadJedan(char* cilj, std::uint32_t apsolutna, int eksponent10) {
   SestCifara vrednost = saPrenosom(zaokruziSkaliranoTacno(apsolutna, 5 - eksponent10), eksponent10);
   TekstCifara cifre = uTekst(vrednost.cifre);
-  return zapisiSaTackom(izlaz, cifre.tekst, cifre.znacajnih, vrednost.eksponent + 1);
+  return zapisiSaTackom(cilj, cifre.tekst, cifre.znacajnih, vrednost.eksponent + 1);
 }
 
 // The text of each integer below 1000 in the low bytes, its length in the top one.
@@ -406,10 +406,10 @@ constexpr std::array<std::uint32_t, 1000> kTekstoviMalihCelih = napraviTekstoveM
 
 }  // namespace
 
-char* zapisiBroj(char* izlaz, float k) {
+char* zapisiBroj(char* cilj, float k) {
   auto bitovi = std::bit_cast<std::uint32_t>(k);
-  *izlaz = '-';
-  izlaz += bitovi >> 31;
+  *cilj = '-';
+  cilj += bitovi >> 31;
   std::uint32_t apsolutna = bitovi & 0x7fffffffu;
   auto vrednost = std::bit_cast<float>(apsolutna);
   if (vrednost < 1000) {
@@ -419,14 +419,14 @@ char* zapisiBroj(char* izlaz, float k) {
     std::uint32_t unos = kTekstoviMalihCelih[static_cast<std::size_t>(celo)];
     std::uint32_t duzina = unos >> 24;
     if (static_cast<float>(celo) == vrednost) {
-      std::memcpy(izlaz, &unos, sizeof unos);
-      return izlaz + duzina;
+      std::memcpy(cilj, &unos, sizeof unos);
+      return cilj + duzina;
     }
-    if (celo > 0) return zapisiIznadJedan(izlaz, apsolutna, static_cast<int>(duzina) - 1);
+    if (celo > 0) return zapisiIznadJedan(cilj, apsolutna, static_cast<int>(duzina) - 1);
   }
   if (apsolutna >= 0x7f800000u) {
-    std::copy_n(apsolutna > 0x7f800000u ? "nan" : "inf", 3, izlaz);
-    return izlaz + 3;
+    std::copy_n(apsolutna > 0x7f800000u ? "nan" : "inf", 3, cilj);
+    return cilj + 3;
   }
-  return zapisiKonacan(izlaz, apsolutna);
+  return zapisiKonacan(cilj, apsolutna);
 }

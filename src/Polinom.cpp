@@ -20,11 +20,14 @@ float oduzmiKoef(float prvi, float drugi) { return std::isnan(prvi) ? prvi : prv
 // power.
 constexpr std::size_t kNajduziClan = 1 + kMestoZaBroj + 2 + 20;
 
-// One term of power `stepen` with the non-zero coefficient k: the constant as its number alone,
-// a higher power with '+' before a positive number and no number for exactly 1.
+// The term of a non-zero coefficient k at power `stepen`: the constant is its number alone; a
+// higher power has '+' before a positive number and no number for exactly 1.
 char* zapisiClan(char* p, float k, std::size_t stepen) {
   if (stepen == 0) return zapisiBroj(p, k);
-  if (k > 0) *p++ = '+';
+  // The '+' is stored always and counted only before a positive number: the signs of
+  // coefficients follow no pattern that a branch could learn.
+  *p = '+';
+  p += k > 0 ? 1 : 0;
   if (k != 1) p = zapisiBroj(p, k);
   *p++ = 'x';
   if (stepen > 1) {
@@ -36,12 +39,11 @@ char* zapisiClan(char* p, float k, std::size_t stepen) {
 
 }  // namespace
 
+// A term whose coefficient is zero (either sign) is left out; a NaN is written.
 void Polinom::zapisi(Izlaz& cilj) const {
-  for (std::size_t stepen = 0; stepen < koeficijenti.size(); ++stepen) {
-    float k = koeficijenti[stepen];
-    if (k == 0) continue;  // either sign of zero; a NaN is written
-    cilj.zauzmi(zapisiClan(cilj.mesto(kNajduziClan), k, stepen));
-  }
+  const std::vector<float>& k = koeficijenti;
+  for (std::size_t stepen = 0; stepen < k.size(); ++stepen)
+    if (k[stepen] != 0) cilj.zauzmi(zapisiClan(cilj.mesto(kNajduziClan), k[stepen], stepen));
 }
 
 void Polinom::stampajPolinom() const {

@@ -86,9 +86,8 @@ TEST(Polinom, LongTextIsWrittenAsTheBufferFills) {
   EXPECT_EQ(text(make(many)), expected);
 }
 
-// Past x^99 the power text is carried from term to term, zero terms included, and taken up
-// again where each run of terms that fit the buffer starts.
-TEST(Polinom, PowersPastTheTableCountZeroTermsToo) {
+// The power of a term is its index, zero terms counted, over many buffers of text.
+TEST(Polinom, PowersCountZeroTermsToo) {
   std::vector<float> k(12000);
   std::string expected;
   for (std::size_t i = 0; i < k.size(); ++i) {

@@ -473,25 +473,24 @@ int yyparse() {
   bool imaNaredni = false;
   for (;;) {
     const RedStanja& red = kAutomat[stanje];
-    if (red.inace == kOdmah) {
-      stanje = red.pravilo == kNegiranje ? redukujNegacije(stek) : redukuj(red.pravilo, stek);
-      continue;
+    if (red.inace != kOdmah) {
+      if (!imaNaredni) {
+        naredni = kTerminalKoda[static_cast<std::size_t>(yylex())];
+        imaNaredni = true;
+      }
+      if (Stanje sledece = red.pomak[naredni]; sledece != kNema) {
+        stek.stavi(sledece, yylval);
+        stanje = sledece;
+        imaNaredni = false;
+        continue;
+      }
+      if (red.inace == kOdbij) {
+        if (stanje == kProgram && naredni == kKraj) return 0;
+        yyerror("syntax error");
+      }
     }
-    if (!imaNaredni) {
-      naredni = kTerminalKoda[static_cast<std::size_t>(yylex())];
-      imaNaredni = true;
-    }
-    if (Stanje sledece = red.pomak[naredni]; sledece != kNema) {
-      stek.stavi(sledece, yylval);
-      stanje = sledece;
-      imaNaredni = false;
-    } else if (red.inace == kPodrazumevano) {
-      stanje = redukuj(red.pravilo, stek);
-    } else if (stanje == kProgram && naredni == kKraj) {
-      return 0;
-    } else {
-      yyerror("syntax error");
-    }
+    // At once, or by default with the look-ahead kept.
+    stanje = red.pravilo == kNegiranje ? redukujNegacije(stek) : redukuj(red.pravilo, stek);
   }
 }
 

@@ -9,4 +9,3 @@
 char* zapisiBroj(char* cilj, float k);
 
 inline constexpr std::size_t kMestoZaBroj = 16;
-

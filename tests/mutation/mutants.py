@@ -377,7 +377,7 @@ def drop_statement(line, code, pending):
     if or a loop keeps a body. `pending` is the code since the last ';', '{' or '}' before
     the line: the statement must start on the line."""
     stripped = code.strip()
-    if not stripped.endswith(";") or stripped.startswith(("{", "}", "(void)")):
+    if not stripped.endswith(";") or stripped.startswith(NO_EFFECT_STATEMENTS):
         return
     if not starts_statement(pending) or balance(stripped) != 0:
         return
@@ -393,6 +393,9 @@ def drop_statement(line, code, pending):
     yield "statement", indent + ";"
 
 
+# Statements whose removal cannot change what the program does: a brace, a discarded value,
+# a hint to the processor's cache.
+NO_EFFECT_STATEMENTS = ("{", "}", "(void)", "__builtin_prefetch")
 LABEL = re.compile(r"^(case\b.*|default|public|private|protected)\s*:$")
 CONTROL_HEADER = re.compile(r"^(\}\s*)?(else\s+)?(if|for|while|switch)\s*(constexpr\s*)?\(.*\)$")
 
@@ -747,11 +750,13 @@ def report_markdown(rows, planned, baseline_seconds, compare):
     out.append(summary_line(rows) + (" (of %d planned)" % planned if planned != len(rows) else ""))
     out.append("")
     out.append("A timeout counts as killed. Score: killed / (killed + survived).")
-    seconds = [float(r["seconds"]) for r in rows if r["verdict"] != "stale"]
+    seconds = sorted(float(r["seconds"]) for r in rows if r["verdict"] != "stale")
     if seconds and baseline_seconds > 0:
-        out.append("A mutant (build and suite) took on average %.1f times the unmutated suite's "
-                   "time measured at the start of this run." % (
-                       sum(seconds) / len(seconds) / baseline_seconds))
+        median = seconds[len(seconds) // 2]
+        mean = sum(seconds) / len(seconds)
+        out.append("A mutant (build and suite) took %.1f times the unmutated suite's time "
+                   "measured at the start of this run (the median; the mean is %.1f times)." % (
+                       median / baseline_seconds, mean / baseline_seconds))
     out += ["", "## By unit", "",
             "| unit | mutants | killed | survived | build failed | score |",
             "| --- | ---: | ---: | ---: | ---: | ---: |"]

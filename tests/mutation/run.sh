@@ -110,6 +110,7 @@ baseline_limit=600
 
 # "name status" of the first test that did not pass, from ctest's output.
 first_failure() {
+  [ -f "$1" ] || return 0
   sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .*\*\*\*([A-Za-z]+).*/\1 \2/p' "$1" \
     | grep -v ' Skipped$' | head -n 1 || true
 }
@@ -181,6 +182,13 @@ run_until_failure() {  # worker directory, seconds left
   [ -n "$failure" ] || failure=$(first_failure "$1/ctest.log")
   echo "$failure"
   return $rc
+}
+
+# The first test that ctest started and did not see end: the one a limit cut short.
+unfinished_test() {
+  awk '/^ +Start +[0-9]+: / { started[$3] = 1; order[++n] = $3 }
+       / Test +#[0-9]+: / { for (i = 1; i < NF; i++) if ($i ~ /^#[0-9]+:$/) delete started[$(i + 1)] }
+       END { for (i = 1; i <= n; i++) if (order[i] in started) { print order[i]; exit } }' "$1"
 }
 
 set_up_worker() {
@@ -258,7 +266,8 @@ run_mutant() {  # worker id
         verdict=survived
       elif ((rc == 124 || rc == 137)); then
         verdict=timeout
-        test="(suite)"
+        test=$(unfinished_test "$dir/ctest.log")
+        [ -n "$test" ] || test="(suite)"
       else
         verdict=killed
         test="(ctest failed: see the log)"
@@ -305,8 +314,8 @@ for ((w = 1; w <= jobs; w++)); do
   b=$(<"$out/workers/$w/baseline-ms")
   ((b <= baseline_ms)) || baseline_ms=$b
 done
-# The default limit: ten times the slowest unmutated suite, and a minute for the build.
-[ -n "$limit" ] || limit=$((60 + 10 * ((baseline_ms + 999) / 1000)))
+# The default limit: five times the slowest unmutated suite, and a minute for the build.
+[ -n "$limit" ] || limit=$((60 + 5 * ((baseline_ms + 999) / 1000)))
 echo "mutation: workers ready; the unmutated suite takes up to $(seconds_of "$baseline_ms") s," \
   "the limit per mutant is $limit s"
 

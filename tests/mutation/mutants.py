@@ -58,6 +58,10 @@ CONDITION = re.compile(r"\b(?:if|while)\s*(?:constexpr\s*)?\(")
 # A declaration in a condition (`if (T* p = f())`) cannot be negated.
 DECLARED_IN_CONDITION = re.compile(r"^\s*[\w:<>]+[\s*&]+\w+\s*=[^=]")
 
+# Statements that no change can make do anything else: a discarded value, a hint to the
+# processor's cache.
+NO_EFFECT_STATEMENTS = ("(void)", "__builtin_prefetch")
+
 STATEMENT_KEYWORDS = {
     "return", "break", "continue", "goto", "case", "default", "using", "typedef", "template",
     "static_assert", "co_return", "co_yield", "co_await", "namespace", "class", "struct",
@@ -325,9 +329,21 @@ def swap_conditional_arms(line, code, spans):
         return
     first = line[question + 1 : colon].strip()
     second = line[colon + 1 : end].strip()
-    if not first or not second or "," in code[question + 1 : colon]:
+    if not first or not second or has_top_level_comma(code[question + 1 : colon]):
         return
     yield "conditional", line[: question + 1] + " " + second + " : " + first + line[end:]
+
+
+def has_top_level_comma(code):
+    depth = 0
+    for c in code:
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            return True
+    return False
 
 
 def matching_colon(code, question):
@@ -377,7 +393,7 @@ def drop_statement(line, code, pending):
     if or a loop keeps a body. `pending` is the code since the last ';', '{' or '}' before
     the line: the statement must start on the line."""
     stripped = code.strip()
-    if not stripped.endswith(";") or stripped.startswith(NO_EFFECT_STATEMENTS):
+    if not stripped.endswith(";") or stripped.startswith(("{", "}")):
         return
     if not starts_statement(pending) or balance(stripped) != 0:
         return
@@ -393,9 +409,6 @@ def drop_statement(line, code, pending):
     yield "statement", indent + ";"
 
 
-# Statements whose removal cannot change what the program does: a brace, a discarded value,
-# a hint to the processor's cache.
-NO_EFFECT_STATEMENTS = ("{", "}", "(void)", "__builtin_prefetch")
 LABEL = re.compile(r"^(case\b.*|default|public|private|protected)\s*:$")
 CONTROL_HEADER = re.compile(r"^(\}\s*)?(else\s+)?(if|for|while|switch)\s*(constexpr\s*)?\(.*\)$")
 
@@ -447,6 +460,8 @@ def file_mutants(top, rel):
             continue
         starting = pending
         pending = after_line(pending, code)
+        if code.strip().startswith(NO_EFFECT_STATEMENTS):
+            continue
         spans = protected_spans(code)
         changes = []
         for operator in EXPRESSION_OPERATORS:

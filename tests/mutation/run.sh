@@ -316,8 +316,8 @@ for ((w = 1; w <= jobs; w++)); do
 done
 # The default limit: five times the slowest unmutated suite, and a minute for the build.
 [ -n "$limit" ] || limit=$((60 + 5 * ((baseline_ms + 999) / 1000)))
-echo "mutation: workers ready; the unmutated suite takes up to $(seconds_of "$baseline_ms") s," \
-  "the limit per mutant is $limit s"
+echo "mutation: workers ready in $(seconds_of $(($(now_ms) - started))) s; the unmutated suite" \
+  "takes up to $(seconds_of "$baseline_ms") s, the limit per mutant is $limit s"
 
 trap 'stop_workers; echo "mutation: stopped; the report has the mutants run so far" >&2' INT TERM
 run_workers work || true

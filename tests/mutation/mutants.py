@@ -26,15 +26,14 @@ import sys
 from dataclasses import dataclass
 
 # How strongly each unit is sampled; a unit not named here weighs 1. The named ones carry the
-# behaviour: the parser's actions, the scanner's rules and refills, the text form, the
-# arithmetic and equality, the variable table, the output's flushing and error paths.
+# behaviour: the parser's actions and its variable table, the scanner's rules and refills, the
+# arithmetic and equality, the text form, the output's flushing and error paths.
 UNIT_WEIGHTS = {
     "parser.tab": 3,
     "lex.yy": 3,
     "Polinom": 3,
     "float_text": 2,
     "output": 2,
-    "name_table": 2,
 }
 
 # Lines in function bodies are preferred to declarations at namespace or class scope, and

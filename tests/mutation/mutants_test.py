@@ -104,12 +104,12 @@ class Choosing(unittest.TestCase):
         def unit(lines, per_line):
             return [("function", [object()] * per_line) for _ in range(lines)]
 
-        units = {"parser.tab": unit(10, 2), "spares": unit(2, 1), "other": unit(30, 3)}
+        units = {"parser.tab": unit(10, 2), "small": unit(2, 1), "other": unit(30, 3)}
         for total in (0, 5, 40, 500):
             with self.subTest(total=total):
                 counts = mutants.counts_per_unit(units, total)
                 self.assertEqual(sum(counts.values()), min(total, 20 + 2 + 90))
-                self.assertLessEqual(counts["spares"], 2)
+                self.assertLessEqual(counts["small"], 2)
 
 
 class Sync(unittest.TestCase):

@@ -222,46 +222,18 @@ void odjekniBajt() {
   ++ulaz.pocetak;
 }
 
-// Exact powers of ten, as every double up to 1e22 is.
-constexpr double kTacniStepeniDeset[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// A number of at most 15 characters has at most 15 digits: an integer below 2^53 over a power
-// of ten, both exact in double, so the one correctly rounded division gives the same double as
-// the library's conversion, in a fraction of its time.
-constexpr std::size_t kKratakBroj = 15;
-
-double pretvoriKratak(const char* prvi, const char* poslednji) {
-  std::uint64_t cifre = 0;
-  std::size_t razmera = 0;
-  bool uRazlomku = false;
-  for (const char* p = prvi; p < poslednji; ++p) {
-    if (*p == '.') {
-      uRazlomku = true;
-      continue;
-    }
-    cifre = cifre * 10 + static_cast<std::uint64_t>(*p - '0');
-    razmera += uRazlomku ? 1 : 0;
-  }
-  return static_cast<double>(cifre) / kTacniStepeniDeset[razmera];
-}
-
-double pretvoriDug(const char* prvi, const char* poslednji) {
-  double vrednost = 0;
-  // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
-  if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range)
-    vrednost = *prvi != '0' ? std::numeric_limits<double>::infinity() : 0.0;
-  return vrednost;
-}
-
-// The number's text goes to double by a correctly rounded conversion, then to float.
+// The number's text goes to double by the library's correctly rounded conversion, then to
+// float.
 float pretvoriBroj(const char* prvi, const char* poslednji) {
-  bool negativan = *prvi == '-';
-  if (negativan) ++prvi;
-  double apsolutna = static_cast<std::size_t>(poslednji - prvi) <= kKratakBroj
-                         ? pretvoriKratak(prvi, poslednji)
-                         : pretvoriDug(prvi, poslednji);
-  return static_cast<float>(negativan ? -apsolutna : apsolutna);
+  double vrednost = 0;
+  if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range) {
+    // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
+    bool negativan = *prvi == '-';
+    double apsolutna =
+        prvi[negativan ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+    vrednost = negativan ? -apsolutna : apsolutna;
+  }
+  return static_cast<float>(vrednost);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.

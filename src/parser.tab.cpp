@@ -339,14 +339,9 @@ Polinom& sopstvena(Stavka& izraz) {
   return *izraz.vrednost.polinom;
 }
 
-// Up to this many coefficients a value is copied into the variable, so that both the variable's
-// storage and the temporary's are used again; a larger one is moved, so that no large value is
-// ever held twice.
-constexpr std::size_t kKopiraSeDo = 64;
-
 void dodeli(std::string* ime, const Stavka& izraz) {
   Polinom& promenljiva = promenljive[std::move(*ime)];
-  if (izraz.pozajmljena || izraz.vrednost.polinom->koef().size() <= kKopiraSeDo)
+  if (izraz.pozajmljena)
     promenljiva = *izraz.vrednost.polinom;
   else
     promenljiva = std::move(*izraz.vrednost.polinom);

@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Polinom.h"
 #include "output.h"
@@ -339,12 +340,14 @@ Polinom& sopstvena(Stavka& izraz) {
   return *izraz.vrednost.polinom;
 }
 
+// The variable takes a temporary's value by a swap: its old storage goes with the temporary,
+// to be reused by a later one, and no value is ever copied or held twice.
 void dodeli(std::string* ime, const Stavka& izraz) {
   Polinom& promenljiva = promenljive[std::move(*ime)];
   if (izraz.pozajmljena)
     promenljiva = *izraz.vrednost.polinom;
   else
-    promenljiva = std::move(*izraz.vrednost.polinom);
+    std::swap(promenljiva, *izraz.vrednost.polinom);
   promenljiva.stampajPolinom();
   oslobodiIme(ime);
   pusti(izraz);

@@ -279,6 +279,16 @@ void terminalGoesAway(const std::string& binary) {
   expect("message for the failed read", "input in flex scanner failed\n", s.rest(true));
 }
 
+// A line longer than one read of the terminal, typed (pasted) raw: it is read across several
+// reads and the buffer grows under it, a byte at a time, never past the room that is left.
+void longLine(const std::string& binary) {
+  Session s(binary, {.raw = true});
+  std::string name(200000, 'n');
+  answerBeforeNextLine(s, "a name of 200000 bytes typed on one line", name + " := <1, 2>\n",
+                       "1+2x\n");
+  answerBeforeNextLine(s, "the long name looked up", name + "\n", "1+2x\n");
+}
+
 // Answers to a full device, typed on a terminal: the first answer's write fails at once.
 void answerToFullDevice(const std::string& binary) {
   Session s(binary, {.outputToFull = true});
@@ -301,6 +311,7 @@ int main(int argc, char** argv) {
   errorWithoutEndOfInput(argv[1]);
   terminalGoesAway(argv[1]);
   answerToFullDevice(argv[1]);
+  longLine(argv[1]);
   std::cout << (failures == 0 ? "terminal session: ok\n" : "terminal session: FAILED\n");
   return failures == 0 ? 0 : 1;
 }

@@ -59,6 +59,8 @@ class Session {
   explicit Session(const std::string& binary, Setting setting = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fatal("posix_openpt");
+    // Typing never blocks, so that a program that stops reading is a failure, not a hang.
+    if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) fatal("fcntl");
     const char* slaveName = ptsname(master_);
     if (slaveName == nullptr) fatal("ptsname");
     slave_ = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -109,13 +111,23 @@ class Session {
 
   char eofChar() const { return eof_; }
 
-  void type(std::string_view text) const {
+  // Types the text; false when the program stopped taking it (a hang, or a crash: this side
+  // keeps the terminal open, so the typed bytes then only fill it).
+  bool type(std::string_view text) const {
+    time_t deadline = time(nullptr) + kHangSeconds;
     while (!text.empty()) {
       ssize_t n = write(master_, text.data(), text.size());
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (time(nullptr) > deadline) return false;
+        pollfd p{master_, POLLOUT, 0};
+        poll(&p, 1, 250);
+        continue;
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) fatal("write to the terminal");
       text.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
   // Collects standard output until it has grown by `want` bytes, it ends, or a hang is evident.
@@ -225,7 +237,11 @@ void expectStatus(const char* what, int expected, int actual) {
 // Types one line and checks the answer that must arrive before anything more is typed.
 void answerBeforeNextLine(Session& s, const char* what, std::string_view line,
                           std::string_view answer) {
-  s.type(line);
+  if (!s.type(line)) {
+    ++failures;
+    std::cout << "FAIL " << what << ": the program stopped reading what was typed\n";
+    return;
+  }
   expect(what, answer, s.read(answer.size()));
 }
 

@@ -107,10 +107,7 @@ void pripremi() {
   ulaz.kapacitet = kPocetniKapacitet;
   ulaz.podaci = static_cast<char*>(std::malloc(ulaz.kapacitet + kZavrsetak));
   if (ulaz.podaci == nullptr) greskaSkenera("out of dynamic memory in yy_create_buffer()");
-  ulaz.kraj = ulaz.pocetak = 0;
   std::memset(ulaz.podaci, 0, kZavrsetak);
-  ulaz.zavrsen = false;
-  ulaz.neuspeo = false;
   ulaz.spreman = true;
 }
 

@@ -25,8 +25,6 @@ class Izlaz {
     return bafer_ + duzina_;
   }
   void zauzmi(const char* kraj) { duzina_ = static_cast<std::size_t>(kraj - bafer_); }
-  // The bytes that mesto() can give without writing first.
-  std::size_t slobodno() const { return kKapacitet - duzina_; }
 
   // Ends a line of own text and writes everything pending with one write.
   void zavrsiRed() {

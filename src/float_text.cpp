@@ -1,24 +1,22 @@
 // The coefficient text: a float as printf("%g", (double)k) writes it, without the library's
 // general conversion. Each step and the table it uses (all in float_text_tables.h):
 //
-//  1. The sign is written, and kept only when the sign bit is set.
-//  2. An integer below 1000, the most common coefficient, is copied from kTekstoviMalihCelih.
-//  3. Infinity and NaN are words.
-//  4. The decimal exponent e = floor(log10 |k|): for a normal float from its exponent field's
+//  1. The sign is written, and kept only when the sign bit is set. Zero, infinity and NaN
+//     are words.
+//  2. The decimal exponent e = floor(log10 |k|): for a normal float from its exponent field's
 //     entry in kDekade (the decade its binade starts in, and the first float of the next one);
 //     for a subnormal from the bit width, corrected against kPoceciDekada, the first float of
-//     each decade. In [1, 1000) it is the length of the integer part instead.
-//  5. Six digits: |k| * 10^(5 - e) rounded to an integer with ties to even. Where the scale is
+//     each decade.
+//  3. Six digits: |k| * 10^(5 - e) rounded to an integer with ties to even. Where the scale is
 //     in [0, 12] (all of fixed notation) the product by kTacniStepeniDesetke is exact in
 //     double and the double's addition rounds it. Elsewhere the 24-bit significand is
 //     multiplied by the 64-bit power of kStepeniDesetke, rounded up so that a value never
 //     drops below a halfway point it lies on; an exact tie (kStepeniPetice tells which) is
 //     rounded to even. Digits that round up to 10^6 move to the next decade.
-//  6. The six digits become characters three at a time from kTrojkeCifara, in one 64-bit
+//  4. The six digits become characters three at a time from kTrojkeCifara, in one 64-bit
 //     word; the trailing zeros are counted from its top and dropped.
-//  7. The layout: d.ddddde±XX when e < -4 or e >= 6, the exponent's two digits from
-//     kParoviCifara; 0.000ddd for e in [-4, -1]; otherwise the point after e + 1 digits, left
-//     out when no digit follows it.
+//  5. The layout: d.ddddde±XX when e < -4 or e >= 6; 0.000ddd for e in [-4, -1]; otherwise
+//     the point after e + 1 digits, left out when no digit follows it.
 #include "float_text.h"
 
 #include <algorithm>
@@ -151,8 +149,9 @@ char* zapisiNaucno(char* cilj, std::uint64_t tekst, int znacajnih, int eksponent
   char* p = zapisiSaTackom(cilj, tekst, znacajnih, 1);
   p[0] = 'e';
   p[1] = eksponent10 < 0 ? '-' : '+';
-  auto apsolutna = static_cast<std::size_t>(eksponent10 < 0 ? -eksponent10 : eksponent10);
-  std::memcpy(p + 2, &kParoviCifara[2 * apsolutna], 2);
+  int apsolutna = eksponent10 < 0 ? -eksponent10 : eksponent10;
+  p[2] = static_cast<char>('0' + apsolutna / 10);
+  p[3] = static_cast<char>('0' + apsolutna % 10);
   return p + 4;
 }
 
@@ -185,13 +184,6 @@ char* zapisiKonacan(char* cilj, std::uint32_t apsolutna) {
   return zapisiIspodJedan(cilj, cifre.tekst, cifre.znacajnih, vrednost.eksponent);
 }
 
-// A value in [1, 1000) of a known floor(log10): fixed notation even once rounded up.
-char* zapisiIznadJedan(char* cilj, std::uint32_t apsolutna, int eksponent10) {
-  SestCifara vrednost = saPrenosom(zaokruziSkaliranoTacno(apsolutna, 5 - eksponent10), eksponent10);
-  TekstCifara cifre = uTekst(vrednost.cifre);
-  return zapisiSaTackom(cilj, cifre.tekst, cifre.znacajnih, vrednost.eksponent + 1);
-}
-
 }  // namespace
 
 char* zapisiBroj(char* cilj, float k) {
@@ -199,21 +191,12 @@ char* zapisiBroj(char* cilj, float k) {
   *cilj = '-';
   cilj += bitovi >> 31;
   std::uint32_t apsolutna = bitovi & 0x7fffffffu;
-  auto vrednost = std::bit_cast<float>(apsolutna);
-  if (vrednost < 1000) {
-    // Integers below 1000, the most common coefficients, straight from the table; above 1,
-    // the length of the integer part is the decimal exponent.
-    auto celo = static_cast<std::int32_t>(vrednost);
-    std::uint32_t unos = kTekstoviMalihCelih[static_cast<std::size_t>(celo)];
-    std::uint32_t duzina = unos >> 24;
-    if (static_cast<float>(celo) == vrednost) {
-      std::memcpy(cilj, &unos, sizeof unos);
-      return cilj + duzina;
-    }
-    if (celo > 0) return zapisiIznadJedan(cilj, apsolutna, static_cast<int>(duzina) - 1);
+  if (apsolutna == 0) {
+    *cilj = '0';
+    return cilj + 1;
   }
-  if (apsolutna >= 0x7f800000u) {
-    std::copy_n(apsolutna > 0x7f800000u ? "nan" : "inf", 3, cilj);
+  if (apsolutna >= kBitoviBeskonacnosti) {
+    std::copy_n(apsolutna > kBitoviBeskonacnosti ? "nan" : "inf", 3, cilj);
     return cilj + 3;
   }
   return zapisiKonacan(cilj, apsolutna);

@@ -210,18 +210,6 @@ inline constexpr double kTacniStepeniDesetke[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5
                                                   1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 inline constexpr int kNajvecaTacnaSkala = 12;
 
-constexpr std::array<char, 200> napraviParoveCifara() {
-  std::array<char, 200> parovi{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    parovi[2 * i] = static_cast<char>('0' + i / 10);
-    parovi[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return parovi;
-}
-
-// The two characters of each number below 100.
-inline constexpr std::array<char, 200> kParoviCifara = napraviParoveCifara();
-
 constexpr std::array<std::uint32_t, 1000> napraviTrojkeCifara() {
   std::array<std::uint32_t, 1000> trojke{};
   for (std::uint32_t i = 0; i < 1000; ++i)
@@ -231,18 +219,5 @@ constexpr std::array<std::uint32_t, 1000> napraviTrojkeCifara() {
 
 // The three digits of each number below 1000 as values, one per byte from the lowest.
 inline constexpr std::array<std::uint32_t, 1000> kTrojkeCifara = napraviTrojkeCifara();
-
-constexpr std::array<std::uint32_t, 1000> napraviTekstoveMalihCelih() {
-  std::array<std::uint32_t, 1000> tekstovi{};
-  for (std::uint32_t i = 0; i < 1000; ++i) {
-    std::uint32_t duzina = i < 10 ? 1 : i < 100 ? 2 : 3;
-    std::uint32_t tekst = (kTrojkeCifara[i] | 0x303030u) >> (8 * (3 - duzina));
-    tekstovi[i] = tekst | duzina << 24;
-  }
-  return tekstovi;
-}
-
-// The text of each integer below 1000 in the low bytes, its length in the top one.
-inline constexpr std::array<std::uint32_t, 1000> kTekstoviMalihCelih = napraviTekstoveMalihCelih();
 
 }  // namespace tabele_zapisa

@@ -130,8 +130,8 @@ TEST(ZapisiBroj, MatchesPrintfNearSampledMidpointsOfEveryDecade) {
   expectNoMismatch(comparison);
 }
 
-// Integers below 1000 are written from a table; 1000 and the values between the integers are
-// not, and the negative ones share the table.
+// Small integers, the most common coefficients, with their neighbours and the halves between
+// them, of either sign.
 TEST(ZapisiBroj, MatchesPrintfOnSmallIntegersAndBetweenThem) {
   PrintfComparison comparison;
   for (int i = 0; i <= 1024; ++i) {

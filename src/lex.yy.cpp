@@ -100,7 +100,7 @@ Ulaz ulaz;
 
 Rezerve<std::string> rezervnaImena;
 
-[[noreturn]] void greskaSkenera(const char* poruka) { otkaziZbogOkruzenja(poruka); }
+[[noreturn]] void greskaSkenera(const char* poruka) { zavrsi(Greska::kOkruzenja, poruka); }
 
 void pripremi() {
   ulaz.terminal = ::isatty(ulaz.fd) == 1;

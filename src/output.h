@@ -65,8 +65,13 @@ class Izlaz {
 // Standard output.
 extern Izlaz izlaz;
 
-// Ends the process with the given status once pending output has been written (quietly).
-[[noreturn]] void zavrsiProgram(int status);
+// The two ways a run ends before its input does; each value is the exit status.
+enum class Greska {
+  kKorisnika = 1,  // the input is wrong: the message as a line on standard output
+  kOkruzenja = 2,  // input, output or memory failed: the message as a line on standard error
+};
 
-// A failure of the environment: one line on standard error, then exit with status 2.
-[[noreturn]] void otkaziZbogOkruzenja(const char* poruka);
+// The one early exit: the pending output and the message are written, then the process ends.
+// A message on standard output that cannot be written turns the run into a failure of the
+// environment.
+[[noreturn]] void zavrsi(Greska vrsta, const char* poruka);

@@ -65,11 +65,10 @@ class Izlaz {
 // Standard output.
 extern Izlaz izlaz;
 
-// The two ways a run ends before its input does; each value is the exit status.
-enum class Greska {
-  kKorisnika = 1,  // the input is wrong: the message as a line on standard output
-  kOkruzenja = 2,  // input, output or memory failed: the message as a line on standard error
-};
+// The two kinds of early end, each value its exit status. A user error (a wrong statement, or
+// memory exhausted) has its message as a line on standard output; a failure of the environment
+// (reading, writing, or the scanner's buffer) as a line on standard error.
+enum class Greska { kKorisnika = 1, kOkruzenja = 2 };
 
 // The one early exit: the pending output and the message are written, then the process ends.
 // A message on standard output that cannot be written turns the run into a failure of the

@@ -12,7 +12,7 @@
 // The tables have internal linkage, so the parser is included whole; its entry is renamed, as
 // this program has its own.
 #define main polycalc_main
-#include "parser.tab.cpp"
+#include "parser.tab.cpp"  // NOLINT(bugprone-suspicious-include): see above
 #undef main
 
 #include <cstdio>
@@ -105,7 +105,8 @@ Bison readReport(std::istream& report) {
       if (symbol == "$default" && *attribute(line, "enabled") == "true")
         bison.states.back().defaultRule = rule;
       else
-        bison.states.back().others.push_back("reduce by rule " + rule + " on " + symbol);
+        bison.states.back().others.push_back(
+            std::string("reduce by rule ").append(rule).append(" on ").append(symbol));
     } else if (has(line, "<error ")) {
       bison.states.back().others.push_back("an error action on " + *attribute(line, "symbol"));
     }
@@ -137,7 +138,7 @@ class Comparison {
     for (const BisonState& state : bison.states)
       for (const Move& shift : state.shifts) shifted_.insert(shift.symbol);
     for (const auto& [name, code] : bison.tokenCode)
-      if (shifted_.count(name) != 0) columnName_[terminalKoda(code)] = name;
+      if (shifted_.contains(name)) columnName_[terminalKoda(code)] = name;
     columnName_[kNepoznat] = "a code that is no token";
     for (const auto& [name, symbol] : kNonterminals) nonterminalName_[symbol] = name;
   }
@@ -148,7 +149,7 @@ class Comparison {
     std::set<Terminal> taken;
     for (const auto& [name, code] : bison_.tokenCode) {
       Terminal column = terminalKoda(code);
-      if (shifted_.count(name) == 0) {
+      if (!shifted_.contains(name)) {
         if (column != kNepoznat) differ("token " + name + " is shifted nowhere but has a column");
       } else if (column == kNepoznat || !taken.insert(column).second) {
         differ("token " + name + " (code " + std::to_string(code) + ") has no column of its own");
@@ -159,7 +160,7 @@ class Comparison {
     int misread = 0;
     int first = 0;
     for (int code = -1; code <= 1000; ++code) {
-      if (codes.count(code) != 0 || terminalKoda(code) == kNepoznat) continue;
+      if (codes.contains(code) || terminalKoda(code) == kNepoznat) continue;
       if (misread++ == 0) first = code;
     }
     if (misread > 0)
@@ -206,7 +207,8 @@ class Comparison {
     const auto ours = static_cast<Stanje>(ourState(b));
     const RedStanja& row = kAutomat[ours];
     std::string where = "state " + std::to_string(ours) + " (bison's " + std::to_string(b) + "): ";
-    for (const std::string& other : theirs.others) differ(where + "bison has " + other);
+    for (const std::string& other : theirs.others)
+      differ(std::string(where).append("bison has ").append(other));
 
     std::array<Stanje, kBrojTerminala> shifts{};
     shifts.fill(kNema);

@@ -2,10 +2,10 @@
    tables with the automaton that bison derives from this file. Only the tables are compared,
    so there are no actions and no code.
 
-   Bison numbers the moves of a state in the order of their symbols' numbers, and a symbol's
-   number in the order of its first mention. The tokens are declared here in the order that
-   gives the parser's state numbers, and so the token codes of parser.tab.h: the named tokens
-   get 258 upwards in this order. */
+   Bison numbers the moves of a state in the order of their symbols' numbers, and gives a token
+   its number at its first mention. The tokens are declared here in the order that gives the
+   parser's state numbers, and gives the named ones the codes of parser.tab.h: 258 upwards, in
+   this order. */
 
 %token DODELA un BROJ IME '<' '\n'
 %left '+' '-'

@@ -44,7 +44,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -354,6 +353,9 @@ struct Stavka {
   YYSTYPE vrednost;
 };
 
+// A parse too deep for the stack, or out of memory anywhere.
+constexpr const char* kNemaMemorije = "memory exhausted";
+
 // Room for 200 entries at first, doubled as needed up to 10000; the parse may not take the
 // last place of the full stack, so at most 9999 entries are ever in use.
 class StekParsiranja {
@@ -369,7 +371,7 @@ class StekParsiranja {
   void stavi(Stanje stanje, YYSTYPE vrednost) {
     stavke_[velicina_++] = Stavka{stanje, false, vrednost};
     if (velicina_ == mesto_) {
-      if (mesto_ == kNajviseMesta) yyerror("memory exhausted");
+      if (mesto_ == kNajviseMesta) yyerror(kNemaMemorije);
       povecaj(mesto_ * 2 < kNajviseMesta ? mesto_ * 2 : kNajviseMesta);
     }
   }
@@ -386,7 +388,7 @@ class StekParsiranja {
  private:
   void povecaj(std::size_t mesto) {
     auto* vise = static_cast<Stavka*>(std::realloc(stavke_, mesto * sizeof(Stavka)));
-    if (vise == nullptr) yyerror("memory exhausted");
+    if (vise == nullptr) yyerror(kNemaMemorije);
     stavke_ = vise;
     mesto_ = mesto;
   }
@@ -543,15 +545,9 @@ Stanje redukujNegacije(StekParsiranja& stek) {
   return izraz.stanje;
 }
 
-[[noreturn]] void nemaMemorije() { yyerror("memory exhausted"); }
-
 }  // namespace
 
-void yyerror(const char* poruka) {
-  izlaz.upisi(poruka, std::strlen(poruka));
-  izlaz.zavrsiRed();
-  zavrsiProgram(1);
-}
+void yyerror(const char* poruka) { zavrsi(Greska::kKorisnika, poruka); }
 
 int yyparse() {
   StekParsiranja stek;
@@ -585,7 +581,7 @@ int yyparse() {
 
 int main() {
   // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
-  std::set_new_handler(nemaMemorije);
+  std::set_new_handler([] { yyerror(kNemaMemorije); });
   yyparse();
   izlaz.isprazniTiho();
   return 0;

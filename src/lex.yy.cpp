@@ -28,16 +28,16 @@ namespace {
 
 // Bytes are classified through one table so that each token family is one switch arm.
 enum VrstaBajta : std::uint8_t {
-  kOstalo,      // echoed: any byte no rule starts with, NUL and bytes >= 128 included
-  kRazmak,      // space, tab: skipped
-  kSamostalan,  // newline + , < >: tokens of their own
-  kMinus,       // a token of its own, or the sign of a number
-  kCifra,       // starts a number
-  kSlovo,       // starts a name, or is echoed alone
-  kDveTacke,    // := or echoed
-  kJednako,     // == or echoed
-  kUzvik,       // != or echoed
-  kNulBajt,     // the end marker behind the data, or a NUL byte of the input (echoed)
+  kOstalo,          // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kRazmak,          // space, tab: skipped
+  kSamostalan,      // newline + , < >: tokens of their own
+  kCrtica,          // a token of its own, or the sign of a number
+  kCifra,           // starts a number
+  kSlovo,           // starts a name, or is echoed alone
+  kDveTacke,        // := or echoed
+  kZnakJednakosti,  // == or echoed
+  kUzvik,           // != or echoed
+  kNulBajt,         // the end marker behind the data, or a NUL byte of the input (echoed)
 };
 
 struct TabeleBajtova {
@@ -53,9 +53,9 @@ constexpr TabeleBajtova napraviTabele() {
   TabeleBajtova tabele;
   tabele.pocetni[indeks(' ')] = tabele.pocetni[indeks('\t')] = kRazmak;
   for (char c : {'\n', '+', ',', '<', '>'}) tabele.pocetni[indeks(c)] = kSamostalan;
-  tabele.pocetni[indeks('-')] = kMinus;
+  tabele.pocetni[indeks('-')] = kCrtica;
   tabele.pocetni[indeks(':')] = kDveTacke;
-  tabele.pocetni[indeks('=')] = kJednako;
+  tabele.pocetni[indeks('=')] = kZnakJednakosti;
   tabele.pocetni[indeks('!')] = kUzvik;
   tabele.pocetni[0] = kNulBajt;
   for (int c = '0'; c <= '9'; ++c) {
@@ -313,7 +313,7 @@ int yylex() {
       case kSamostalan:
         uzmi(1);
         return c;
-      case kMinus:
+      case kCrtica:
         return skenirajMinus();
       case kCifra:
         return skenirajBroj(0);
@@ -323,7 +323,7 @@ int yylex() {
       case kDveTacke:
         token = skenirajPar(DODELA);
         break;
-      case kJednako:
+      case kZnakJednakosti:
         token = skenirajPar(JEDNAKO);
         break;
       case kUzvik:

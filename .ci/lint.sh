@@ -5,9 +5,10 @@
 #   2. man page         mandoc -Tlint and groff -man -ww -z: no message at all; man -l renders it
 #   3. warnings         builds with g++ and clang++, -DPOLYCALC_WERROR=ON, and runs the tests
 #   4. clang-tidy       every C++ file under git, with build/compile_commands.json
-#   5. install, package cmake --install puts bin/polycalc and share/man/man1/polycalc.1 in
-#                       place; cpack -G DEB builds the package, dpkg-deb -c lists it, and
-#                       both files must be in it
+#   5. install, package cmake --install puts bin/polycalc and share/man/man1/polycalc.1.gz in
+#                       place; cpack -G DEB builds the package, and both files must be in it:
+#                       the page as gzip -9n makes it of man/polycalc.1, the binary built with
+#                       the hardening of Debian's build flags (see below)
 #
 # With CI=true, or as root, the tools that a fresh machine lacks are installed with apt-get.
 # Every step runs; the script exits 1 if any failed and names them at the end.
@@ -29,7 +30,7 @@ fail() {
 declare -A package_of=(
   [cmake]=cmake [g++]=g++ [clang++]=clang [clang-format]=clang-format
   [clang-tidy]=clang-tidy [mandoc]=mandoc [groff]=groff-base [man]=man-db
-  [dpkg-deb]=dpkg [dpkg-shlibdeps]=dpkg-dev [git]=git
+  [dpkg-deb]=dpkg [dpkg-shlibdeps]=dpkg-dev [git]=git [readelf]=binutils [gzip]=gzip
 )
 missing=()
 for tool in "${!package_of[@]}"; do
@@ -105,12 +106,30 @@ else
 fi
 
 # --- 5. install and Debian package -------------------------------------------------------
+# The hardening of an executable, from its ELF headers and the symbols it imports: full RELRO
+# (a GNU_RELRO segment, and BIND_NOW so that all of it is read-only after start-up), PIE, the
+# stack protector's failure handler, and at least one of the C library's checked (_FORTIFY_SOURCE)
+# functions. The last fails too if the program stops calling any function that has a checked
+# form; the check must then be revised, not dropped.
+check_hardening() {
+  local what=$1 binary=$2 symbols
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$what: no RELRO segment"
+  readelf -dW "$binary" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' \
+    || fail "$what: not bound at start-up (no BIND_NOW)"
+  readelf -hW "$binary" | grep -q 'Type: *DYN' && readelf -dW "$binary" | grep -q 'FLAGS_1.*PIE' \
+    || fail "$what: not a position-independent executable"
+  symbols=$(readelf -W --dyn-syms "$binary")
+  grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$what: no stack protector"
+  grep -v ' __stack_chk_fail@' <<<"$symbols" | grep -Eq ' __[a-z0-9_]+_chk@' \
+    || fail "$what: no checked (_FORTIFY_SOURCE) function"
+}
+
 step "install and package (from build/)"
 dir=build
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 if cmake --install "$dir" --prefix "$stage/usr" >/dev/null; then
-  for f in bin/polycalc share/man/man1/polycalc.1; do
+  for f in bin/polycalc share/man/man1/polycalc.1.gz; do
     [[ -f "$stage/usr/$f" ]] || fail "install: $f missing"
   done
   if [[ -x "$stage/usr/bin/polycalc" ]]; then
@@ -118,7 +137,7 @@ if cmake --install "$dir" --prefix "$stage/usr" >/dev/null; then
     [[ "$got" == "1+2x+3x^2" ]] || fail "installed polycalc answered '$got'"
   fi
   if command -v man >/dev/null; then
-    MANWIDTH=80 man -l "$stage/usr/share/man/man1/polycalc.1" 2>&1 >/dev/null \
+    MANWIDTH=80 man -l "$stage/usr/share/man/man1/polycalc.1.gz" 2>&1 >/dev/null \
       | grep . && fail "man -l renders the installed page with messages"
   fi
 else
@@ -132,9 +151,20 @@ if (cd "$dir" && cpack -G DEB >/dev/null); then
     contents=$(dpkg-deb -c "$deb")
     printf '%s\n' "$contents"
     dpkg-deb -f "$deb" Package Version Architecture Depends
-    for f in ./usr/bin/polycalc ./usr/share/man/man1/polycalc.1; do
+    for f in ./usr/bin/polycalc ./usr/share/man/man1/polycalc.1.gz; do
       grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
     done
+    grep -q ' ./usr/share/man/man1/polycalc.1$' <<<"$contents" \
+      && fail "package has the manual page uncompressed"
+    unpacked=$stage/deb
+    if dpkg-deb -x "$deb" "$unpacked"; then
+      page=$unpacked/usr/share/man/man1/polycalc.1.gz
+      cmp -s "$page" <(gzip -9n -c man/polycalc.1) \
+        || fail "package: the manual page is not man/polycalc.1 as gzip -9n compresses it"
+      [[ -f "$unpacked/usr/bin/polycalc" ]] && check_hardening package "$unpacked/usr/bin/polycalc"
+    else
+      fail "dpkg-deb -x $deb"
+    fi
   else
     fail "cpack made no .deb"
   fi

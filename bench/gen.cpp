@@ -8,7 +8,7 @@
 // coefficient that the expected output formats as a number, as native floats, for floor b)
 // and .meta (sizes, and the peak bytes of live values: sum over live variables of
 // 4 bytes x coefficients + name bytes, taken after every statement). SCALE multiplies the
-// number of statements, lines or coefficients (1 = the full size of issue 4); it never
+// number of statements, lines or coefficients (1 = the full size, bench/README.md); it never
 // changes the length of a single name or of a run of minus signs.
 #include <charconv>
 #include <cmath>

@@ -258,7 +258,7 @@ BENCHMARK(BM_UnarniMinus)->Arg(4)->Arg(100000);
 BENCHMARK(BM_NegateTransformNew)->Arg(4)->Arg(100000);
 
 // The console table, then per kernel the time per item beside its baseline's: the figures that
-// the targets of issue 4 name (the medians when --benchmark_repetitions is given).
+// the targets name (the medians when --benchmark_repetitions is given).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // Tabular counters, no colour: the output goes to logs and into bench/README.md.

@@ -1,12 +1,24 @@
 # Installation (GNU directory layout) and the Debian package.
 #
-#   cmake --install build --prefix DIR   ->  DIR/bin/polycalc, DIR/share/man/man1/polycalc.1
+#   cmake --install build --prefix DIR   ->  DIR/bin/polycalc, DIR/share/man/man1/polycalc.1.gz
 #   cd build && cpack -G DEB             ->  polycalc_<version>_<arch>.deb, installing to /usr
 include(GNUInstallDirs)
 
 install(TARGETS polycalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/polycalc.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The manual page is installed compressed, as Debian ships manual pages: gzip -9n, the best
+# compression and no name or time in the header, so that the same page gives the same bytes.
+find_program(POLYCALC_GZIP gzip REQUIRED)
+set(man_page ${PROJECT_BINARY_DIR}/polycalc.1)
+add_custom_command(
+  OUTPUT ${man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/polycalc.1 ${man_page}
+  COMMAND ${POLYCALC_GZIP} -9nf ${man_page}
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/polycalc.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(polycalc_man_page ALL DEPENDS ${man_page}.gz)
+install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME polycalc)
 set(CPACK_PACKAGE_VENDOR "polycalc developers")

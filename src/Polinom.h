@@ -16,17 +16,23 @@ class Polinom {
   // Writes the text form alone.
   void zapisi(Izlaz& cilj) const;
 
-  // Each makes a new polynomial and leaves its operands as they are.
-  Polinom operator+(const Polinom& drugi) const;
-  Polinom operator-(const Polinom& drugi) const;
-  Polinom unarniMinus() const;
+  // The same length and every coefficient equal, so a NaN equals nothing.
   bool jednakoSa(const Polinom& drugi) const;
 
-  // The same operations on a value that is not needed afterwards, which becomes the result:
-  // no new polynomial is made, and storage is allocated only when the value grows.
+  // The arithmetic that the program uses, on a value that is not needed afterwards, which
+  // becomes the result: no new polynomial is made, and storage is allocated only when the
+  // value grows.
   Polinom& operator+=(const Polinom& drugi);
   Polinom& operator-=(const Polinom& drugi);
   void promeniZnak();
+
+  // The same arithmetic making a new polynomial and leaving the operands as they are: a copy,
+  // then the in-place form. The program does not call these. They stay as the plain form that
+  // the in-place forms are measured against (bench/README.md), a device kept only while it
+  // saves memory; the tests hold both forms to the same results.
+  Polinom operator+(const Polinom& drugi) const;
+  Polinom operator-(const Polinom& drugi) const;
+  Polinom unarniMinus() const;
 
   // Empties the value but keeps its storage, for reuse.
   void isprazni() { koeficijenti.clear(); }

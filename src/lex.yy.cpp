@@ -28,16 +28,16 @@ namespace {
 
 // Bytes are classified through one table so that each token family is one switch arm.
 enum VrstaBajta : std::uint8_t {
-  kOstalo,      // echoed: any byte no rule starts with, NUL and bytes >= 128 included
-  kRazmak,      // space, tab: skipped
-  kSamostalan,  // newline + , < >: tokens of their own
-  kMinus,       // a token of its own, or the sign of a number
-  kCifra,       // starts a number
-  kSlovo,       // starts a name, or is echoed alone
-  kDveTacke,    // := or echoed
-  kJednako,     // == or echoed
-  kUzvik,       // != or echoed
-  kNulBajt,     // the end marker behind the data, or a NUL byte of the input (echoed)
+  kOstalo,          // echoed: any byte no rule starts with, NUL and bytes >= 128 included
+  kRazmak,          // space, tab: skipped
+  kSamostalan,      // newline + , < >: tokens of their own
+  kCrtica,          // a token of its own, or the sign of a number
+  kCifra,           // starts a number
+  kSlovo,           // starts a name, or is echoed alone
+  kDveTacke,        // := or echoed
+  kZnakJednakosti,  // == or echoed
+  kUzvik,           // != or echoed
+  kNulBajt,         // the end marker behind the data, or a NUL byte of the input (echoed)
 };
 
 struct TabeleBajtova {
@@ -53,9 +53,9 @@ constexpr TabeleBajtova napraviTabele() {
   TabeleBajtova tabele;
   tabele.pocetni[indeks(' ')] = tabele.pocetni[indeks('\t')] = kRazmak;
   for (char c : {'\n', '+', ',', '<', '>'}) tabele.pocetni[indeks(c)] = kSamostalan;
-  tabele.pocetni[indeks('-')] = kMinus;
+  tabele.pocetni[indeks('-')] = kCrtica;
   tabele.pocetni[indeks(':')] = kDveTacke;
-  tabele.pocetni[indeks('=')] = kJednako;
+  tabele.pocetni[indeks('=')] = kZnakJednakosti;
   tabele.pocetni[indeks('!')] = kUzvik;
   tabele.pocetni[0] = kNulBajt;
   for (int c = '0'; c <= '9'; ++c) {
@@ -88,8 +88,8 @@ struct Ulaz {
   int fd = STDIN_FILENO;
   bool spreman = false;           // set up by the first read, which the first token asks for
   bool terminal = false;          // a terminal: read up to a newline at a time
-  bool zavrsen = false;           // a read returned nothing; no further read is made
-  bool neuspeo = false;           // a read failed after earlier ones delivered bytes
+  bool zavrsen = false;           // no further read is made: input ended, or a terminal failed
+  bool neuspeo = false;           // a read failed: reading that yields nothing ends the run
   char* podaci = josBezPodataka;  // kapacitet + kZavrsetak bytes once set up
   std::size_t kapacitet = 0;
   std::size_t kraj = 0;     // bytes of input held
@@ -100,7 +100,7 @@ Ulaz ulaz;
 
 Rezerve<std::string> rezervnaImena;
 
-[[noreturn]] void greskaSkenera(const char* poruka) { otkaziZbogOkruzenja(poruka); }
+[[noreturn]] void greskaSkenera(const char* poruka) { zavrsi(Greska::kOkruzenja, poruka); }
 
 void pripremi() {
   ulaz.terminal = ::isatty(ulaz.fd) == 1;
@@ -111,22 +111,16 @@ void pripremi() {
   ulaz.spreman = true;
 }
 
-constexpr const char* kCitanjeNijeUspelo = "input in flex scanner failed";
-
-// A read failed after `n` bytes had arrived in this call. Bytes that were read are never lost:
-// they are scanned first, and the failure ends the run when more input is needed.
-std::size_t neuspehPosle(std::size_t n) {
-  if (n == 0) greskaSkenera(kCitanjeNijeUspelo);
-  ulaz.neuspeo = true;
-  return n;
-}
-
-// One terminal line at most, read a byte at a time so nothing past the newline is taken.
+// One terminal line at most, read a byte at a time so nothing past the newline is taken. A
+// failed read ends the reading: the bytes before it are scanned, then the run ends.
 std::size_t procitajRed(char* u, std::size_t granica) {
   std::size_t n = 0;
   while (n < granica) {
     ssize_t procitano = ::read(ulaz.fd, u + n, 1);
-    if (procitano < 0) return neuspehPosle(n);
+    if (procitano < 0) {
+      ulaz.neuspeo = ulaz.zavrsen = true;
+      break;
+    }
     if (procitano == 0) {
       ulaz.zavrsen = true;
       break;
@@ -136,14 +130,17 @@ std::size_t procitajRed(char* u, std::size_t granica) {
   return n;
 }
 
-// A whole block unless input ends first.
+// A whole block unless input ends or a read fails first; the bytes before a failure are
+// given. As with the standard stream's block read, the next block after a failure is read as
+// usual and the failure is kept, so the first block that yields nothing ends the run.
 std::size_t procitajBlok(char* u, std::size_t granica) {
   std::size_t n = 0;
   while (n < granica) {
     ssize_t procitano = ::read(ulaz.fd, u + n, granica - n);
     if (procitano < 0) {
       if (errno == EINTR) continue;
-      return neuspehPosle(n);
+      ulaz.neuspeo = true;
+      break;
     }
     if (procitano == 0) {
       ulaz.zavrsen = true;
@@ -154,12 +151,17 @@ std::size_t procitajBlok(char* u, std::size_t granica) {
   return n;
 }
 
+// Nothing more was read: the end of input, or the end of the run once any read has failed.
+bool nistaNovo() {
+  if (ulaz.neuspeo) greskaSkenera("input in flex scanner failed");
+  return false;
+}
+
 // Keeps the bytes from ulaz.pocetak on, moved to the front, and reads more behind them.
 // Returns false when input has ended and nothing was added.
 bool dopuni() {
   if (!ulaz.spreman) pripremi();
-  if (ulaz.zavrsen) return false;
-  if (ulaz.neuspeo) greskaSkenera(kCitanjeNijeUspelo);
+  if (ulaz.zavrsen) return nistaNovo();
   std::size_t zadrzano = ulaz.kraj - ulaz.pocetak;
   if (ulaz.pocetak > 0) {
     std::memmove(ulaz.podaci, ulaz.podaci + ulaz.pocetak, zadrzano);
@@ -187,7 +189,7 @@ bool dopuni() {
   std::size_t procitano = ulaz.terminal ? procitajRed(u, granica) : procitajBlok(u, granica);
   ulaz.kraj += procitano;
   std::memset(ulaz.podaci + ulaz.kraj, 0, kZavrsetak);
-  return procitano > 0;
+  return procitano > 0 || nistaNovo();
 }
 
 // The byte at offset `pomak` of the current token, reading on if needed; -1 at end of input.
@@ -311,7 +313,7 @@ int yylex() {
       case kSamostalan:
         uzmi(1);
         return c;
-      case kMinus:
+      case kCrtica:
         return skenirajMinus();
       case kCifra:
         return skenirajBroj(0);
@@ -321,7 +323,7 @@ int yylex() {
       case kDveTacke:
         token = skenirajPar(DODELA);
         break;
-      case kJednako:
+      case kZnakJednakosti:
         token = skenirajPar(JEDNAKO);
         break;
       case kUzvik:

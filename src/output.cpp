@@ -31,7 +31,9 @@ bool zapisiSve(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-[[noreturn]] void izadjiSaGreskom(const char* poruka) {
+// The message and a line end with one write; a failure to write it is ignored, as nothing is
+// left to tell.
+void zapisiRedGreske(const char* poruka) {
   std::size_t n = std::strlen(poruka);
   char red[256];
   if (n > sizeof red - 1) n = sizeof red - 1;
@@ -40,30 +42,28 @@ bool zapisiSve(int fd, const char* p, std::size_t n) {
   red[n] = '\n';
   ssize_t zanemareno = ::write(STDERR_FILENO, red, n + 1);
   (void)zanemareno;
-  std::_Exit(2);
-}
-
-// A line of the calculator's own could not be written: what is still pending is dropped.
-[[noreturn]] void upisNijeUspeo() {
-  char poruka[160] = "polycalc: cannot write to standard output: ";
-  std::strncat(poruka, std::strerror(errno), sizeof poruka - std::strlen(poruka) - 1);
-  izadjiSaGreskom(poruka);
 }
 
 }  // namespace
 
+// A line of the calculator's own that cannot be written ends the run; what is still pending
+// is dropped.
 void Izlaz::isprazni(bool tiho) {
   bool zapisano = zapisiSve(fd_, bafer_, duzina_);
   duzina_ = 0;
-  if (!zapisano && !tiho) upisNijeUspeo();
+  if (zapisano || tiho) return;
+  char poruka[160] = "polycalc: cannot write to standard output: ";
+  std::strncat(poruka, std::strerror(errno), sizeof poruka - std::strlen(poruka) - 1);
+  zavrsi(Greska::kOkruzenja, poruka);
 }
 
-void zavrsiProgram(int status) {
-  izlaz.isprazniTiho();
-  std::_Exit(status);
-}
-
-void otkaziZbogOkruzenja(const char* poruka) {
-  izlaz.isprazniTiho();
-  izadjiSaGreskom(poruka);
+void zavrsi(Greska vrsta, const char* poruka) {
+  if (vrsta == Greska::kKorisnika) {
+    izlaz.upisi(poruka, std::strlen(poruka));
+    izlaz.zavrsiRed();
+  } else {
+    izlaz.isprazniTiho();
+    zapisiRedGreske(poruka);
+  }
+  std::_Exit(static_cast<int>(vrsta));
 }

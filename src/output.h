@@ -65,8 +65,12 @@ class Izlaz {
 // Standard output.
 extern Izlaz izlaz;
 
-// Ends the process with the given status once pending output has been written (quietly).
-[[noreturn]] void zavrsiProgram(int status);
+// The two kinds of early end, each value its exit status. A user error (a wrong statement, or
+// memory exhausted) has its message as a line on standard output; a failure of the environment
+// (reading, writing, or the scanner's buffer) as a line on standard error.
+enum class Greska { kKorisnika = 1, kOkruzenja = 2 };
 
-// A failure of the environment: one line on standard error, then exit with status 2.
-[[noreturn]] void otkaziZbogOkruzenja(const char* poruka);
+// The one early exit: the pending output and the message are written, then the process ends.
+// A message on standard output that cannot be written turns the run into a failure of the
+// environment.
+[[noreturn]] void zavrsi(Greska vrsta, const char* poruka);

@@ -5,13 +5,45 @@
 // of each reduction is visible: a statement runs as soon as its newline is read, a name that
 // begins a statement is looked up only after the token behind it, and the stack depth (each
 // unary minus takes an entry) decides where "memory exhausted" starts.
+//
+// The grammar, numbered as the tables below number its rules (rule 0 is the one that bison
+// adds; the parse loop accepts instead of reducing by it). DODELA is :=, JEDNAKO ==, RAZL !=,
+// BROJ a number and IME a name; un only gives the unary minus its precedence, above '+' and
+// '-'. tests/automaton/grammar.y is the same grammar for bison, and the tables are checked
+// against the automaton that bison derives from it.
+//
+//   %token DODELA un BROJ IME JEDNAKO RAZL
+//   %left '+' '-'
+//   %precedence un
+//   %%
+//    0  $accept: program $end
+//    1  program: niznaredbi ;
+//    2  niznaredbi: niznaredbi naredba
+//    3            | %empty ;
+//    4  naredba: IzrazSaPolinomima '\n'
+//    5         | IME DODELA IzrazSaPolinomima '\n'
+//    6         | LogickiIzrazSaPolinomima '\n' ;
+//    7  IzrazSaPolinomima: '<' nizbrojeva '>'
+//    8                   | IME
+//    9                   | IzrazSaPolinomima '+' IzrazSaPolinomima
+//   10                   | IzrazSaPolinomima '-' IzrazSaPolinomima
+//   11                   | '-' IzrazSaPolinomima %prec un ;
+//   12  LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO IzrazSaPolinomima
+//   13                          | IzrazSaPolinomima RAZL IzrazSaPolinomima ;
+//   14  nizbrojeva: BROJ
+//   15            | nizbrojeva ',' BROJ ;
+//
+// Who owns what. The table `promenljive` owns each variable's value. A parse stack entry that
+// holds an expression owns its temporary, or borrows a variable's value until the statement
+// ends (nothing changes a variable before then); `sopstvena` copies a borrowed value into a
+// temporary of the entry's own before the value is changed. A name's text, made by the
+// scanner, is owned by the action that consumes the name, which releases it.
 
 #include "parser.tab.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -21,76 +53,129 @@
 #include "output.h"
 #include "rezerve.h"
 
-// Every variable by name. Each owns its polynomial; an expression may borrow it only until the
-// end of its statement.
+// Every variable's value, by name.
 std::unordered_map<std::string, Polinom> promenljive;
 
 namespace {
 
-// The automaton's states; "E" is an expression, "list" the numbers of a literal. The numbers are
-// those of the grammar's LALR(1) automaton. It has no state 9: that would be the accepted
-// input, and the parse loop ends instead when end of input follows the program in state 1.
+// The automaton's states, each with its kernel items: the dot marks how much of the rule has
+// been read. The numbers are bison's for the grammar but one. Bison makes the states breadth
+// first from state 0, the moves of each in the order of their symbols' numbers, and so makes
+// the accepting state ($accept: program $end .) third, as 3, the only move of state 1; its
+// states 4 to 9 are 3 to 8 here. The table leaves the accepting state out, as the parse loop
+// accepts when end of input comes in state 1, and numbers as if it were made after the moves
+// of state 2: that is the missing state 9. Every later number is bison's.
 enum Stanje : std::uint8_t {
+  // $accept: . program $end
   kPocetak = 0,
-  kProgram = 1,             // the whole input: only its end may follow
-  kPocetakNaredbe = 2,      // complete statements so far
-  kImeNaPocetku = 3,        // a name at the start of a statement: := or an expression?
-  kOtvorenaLista = 4,       // '<'
-  kNegacija = 5,            // unary '-'
-  kNaredbaGotova = 6,       // niznaredbi naredba
-  kIzrazNaPocetku = 7,      // E at the start of a statement
-  kPoredjenje = 8,          // a complete comparison
-  kPosleDodele = 10,        // IME :=
-  kPrviBroj = 11,           // '<' BROJ
-  kTeloListe = 12,          // '<' list
-  kImeOperanda = 13,        // a name where an operand stands
-  kNegacijaGotova = 14,     // '-' E
-  kNaredbaIzraza = 15,      // E '\n'
-  kPoslePlusa = 16,         // E '+'
-  kPosleMinusa = 17,        // E '-'
-  kPosleJednako = 18,       // E ==
-  kPosleRazlicito = 19,     // E !=
-  kNaredbaPoredjenja = 20,  // L '\n'
-  kDodeljeniIzraz = 21,     // IME := E
-  kZatvorenaLista = 22,     // '<' list '>'
-  kPosleZareza = 23,        // list ','
-  kZbirGotov = 24,          // E '+' E
-  kRazlikaGotova = 25,      // E '-' E
-  kDesnoOdJednako = 26,     // E == E, a '+' or '-' may still extend the right side
-  kDesnoOdRazlicito = 27,   // E != E, likewise
-  kDodelaGotova = 28,       // IME := E '\n'
-  kSledeciBroj = 29,        // list ',' BROJ
+  // $accept: program . $end
+  kProgram = 1,
+  // program: niznaredbi .
+  // niznaredbi: niznaredbi . naredba
+  kPocetakNaredbe = 2,
+  // naredba: IME . DODELA IzrazSaPolinomima '\n'
+  // IzrazSaPolinomima: IME .
+  kImeNaPocetku = 3,
+  // IzrazSaPolinomima: '<' . nizbrojeva '>'
+  kOtvorenaLista = 4,
+  // IzrazSaPolinomima: '-' . IzrazSaPolinomima
+  kNegacija = 5,
+  // niznaredbi: niznaredbi naredba .
+  kNaredbaGotova = 6,
+  // naredba: IzrazSaPolinomima . '\n'
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  // LogickiIzrazSaPolinomima: IzrazSaPolinomima . JEDNAKO IzrazSaPolinomima
+  // LogickiIzrazSaPolinomima: IzrazSaPolinomima . RAZL IzrazSaPolinomima
+  kIzrazNaPocetku = 7,
+  // naredba: LogickiIzrazSaPolinomima . '\n'
+  kPoredjenje = 8,
+  // naredba: IME DODELA . IzrazSaPolinomima '\n'
+  kPosleDodele = 10,
+  // nizbrojeva: BROJ .
+  kPrviBroj = 11,
+  // IzrazSaPolinomima: '<' nizbrojeva . '>'
+  // nizbrojeva: nizbrojeva . ',' BROJ
+  kTeloListe = 12,
+  // IzrazSaPolinomima: IME .
+  kImeOperanda = 13,
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  // IzrazSaPolinomima: '-' IzrazSaPolinomima .    (un binds tighter: no shift)
+  kNegacijaGotova = 14,
+  // naredba: IzrazSaPolinomima '\n' .
+  kNaredbaIzraza = 15,
+  // IzrazSaPolinomima: IzrazSaPolinomima '+' . IzrazSaPolinomima
+  kPoslePlusa = 16,
+  // IzrazSaPolinomima: IzrazSaPolinomima '-' . IzrazSaPolinomima
+  kPosleMinusa = 17,
+  // LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO . IzrazSaPolinomima
+  kPosleJednako = 18,
+  // LogickiIzrazSaPolinomima: IzrazSaPolinomima RAZL . IzrazSaPolinomima
+  kPosleRazlicito = 19,
+  // naredba: LogickiIzrazSaPolinomima '\n' .
+  kNaredbaPoredjenja = 20,
+  // naredba: IME DODELA IzrazSaPolinomima . '\n'
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  kDodeljeniIzraz = 21,
+  // IzrazSaPolinomima: '<' nizbrojeva '>' .
+  kZatvorenaLista = 22,
+  // nizbrojeva: nizbrojeva ',' . BROJ
+  kPosleZareza = 23,
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima '+' IzrazSaPolinomima .    (left: no shift)
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  kZbirGotov = 24,
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima '-' IzrazSaPolinomima .    (left: no shift)
+  kRazlikaGotova = 25,
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  // LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO IzrazSaPolinomima .
+  kDesnoOdJednako = 26,
+  // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
+  // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
+  // LogickiIzrazSaPolinomima: IzrazSaPolinomima RAZL IzrazSaPolinomima .
+  kDesnoOdRazlicito = 27,
+  // naredba: IME DODELA IzrazSaPolinomima '\n' .
+  kDodelaGotova = 28,
+  // nizbrojeva: nizbrojeva ',' BROJ .
+  kSledeciBroj = 29,
   kBrojStanja = 30,
   kNema = 0xff,
 };
 
+// The nonterminals, as columns of the goto table.
 enum Simbol : std::uint8_t {
-  kSimbolProgram,
-  kSimbolNizNaredbi,
-  kSimbolNaredba,
-  kSimbolIzraz,
-  kSimbolLogicki,
-  kSimbolNizBrojeva
+  program,
+  niznaredbi,
+  naredba,
+  IzrazSaPolinomima,
+  LogickiIzrazSaPolinomima,
+  nizbrojeva,
 };
 constexpr int kBrojSimbola = 6;
 
+// The rules, numbered as in the grammar above.
 enum Pravilo : std::uint8_t {
-  kBezPravila,
-  kPrihvatanje,         // 1  program -> niznaredbi
-  kNadovezivanje,       // 2  niznaredbi -> niznaredbi naredba
-  kPrazanNiz,           // 3  niznaredbi ->
-  kStampanjeIzraza,     // 4  naredba -> E '\n'
-  kDodeljivanje,        // 5  naredba -> IME := E '\n'
-  kStampanjeIstine,     // 6  naredba -> L '\n'
-  kLiteral,             // 7  E -> '<' list '>'
-  kTrazenjeImena,       // 8  E -> IME
-  kSabiranje,           // 9  E -> E '+' E
-  kOduzimanje,          // 10 E -> E '-' E
-  kNegiranje,           // 11 E -> '-' E
-  kJednakost,           // 12 L -> E == E
-  kNejednakost,         // 13 L -> E != E
-  kPrviKoeficijent,     // 14 list -> BROJ
-  kSledeciKoeficijent,  // 15 list -> list ',' BROJ
+  kBezPravila,          // 0  no rule: rule 0 is never reduced by, and a rejecting state has none
+  kPrihvatanje,         // 1  program: niznaredbi
+  kNadovezivanje,       // 2  niznaredbi: niznaredbi naredba
+  kPrazanNiz,           // 3  niznaredbi: %empty
+  kStampanjeIzraza,     // 4  naredba: IzrazSaPolinomima '\n'
+  kDodeljivanje,        // 5  naredba: IME DODELA IzrazSaPolinomima '\n'
+  kStampanjeIstine,     // 6  naredba: LogickiIzrazSaPolinomima '\n'
+  kLiteral,             // 7  IzrazSaPolinomima: '<' nizbrojeva '>'
+  kTrazenjeImena,       // 8  IzrazSaPolinomima: IME
+  kSabiranje,           // 9  IzrazSaPolinomima: IzrazSaPolinomima '+' IzrazSaPolinomima
+  kOduzimanje,          // 10 IzrazSaPolinomima: IzrazSaPolinomima '-' IzrazSaPolinomima
+  kNegiranje,           // 11 IzrazSaPolinomima: '-' IzrazSaPolinomima
+  kJednakost,           // 12 LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO ...
+  kNejednakost,         // 13 LogickiIzrazSaPolinomima: IzrazSaPolinomima RAZL ...
+  kPrviKoeficijent,     // 14 nizbrojeva: BROJ
+  kSledeciKoeficijent,  // 15 nizbrojeva: nizbrojeva ',' BROJ
   kBrojPravila,
 };
 
@@ -100,22 +185,22 @@ struct OblikPravila {
 };
 
 constexpr std::array<OblikPravila, kBrojPravila> kPravila = {{
-    {kSimbolProgram, 0},
-    {kSimbolProgram, 1},
-    {kSimbolNizNaredbi, 2},
-    {kSimbolNizNaredbi, 0},
-    {kSimbolNaredba, 2},
-    {kSimbolNaredba, 4},
-    {kSimbolNaredba, 2},
-    {kSimbolIzraz, 3},
-    {kSimbolIzraz, 1},
-    {kSimbolIzraz, 3},
-    {kSimbolIzraz, 3},
-    {kSimbolIzraz, 2},
-    {kSimbolLogicki, 3},
-    {kSimbolLogicki, 3},
-    {kSimbolNizBrojeva, 1},
-    {kSimbolNizBrojeva, 3},
+    {program, 0},
+    {program, 1},
+    {niznaredbi, 2},
+    {niznaredbi, 0},
+    {naredba, 2},
+    {naredba, 4},
+    {naredba, 2},
+    {IzrazSaPolinomima, 3},
+    {IzrazSaPolinomima, 1},
+    {IzrazSaPolinomima, 3},
+    {IzrazSaPolinomima, 3},
+    {IzrazSaPolinomima, 2},
+    {LogickiIzrazSaPolinomima, 3},
+    {LogickiIzrazSaPolinomima, 3},
+    {nizbrojeva, 1},
+    {nizbrojeva, 3},
 }};
 
 // What a state does with a look-ahead token that it cannot shift.
@@ -139,11 +224,13 @@ enum Terminal : std::uint8_t {
   kZarez,
   kManje,
   kVece,
+  kNepoznat,  // a code that is no token of the grammar: no state shifts it
   kBrojTerminala,
 };
 
 constexpr std::array<Terminal, RAZL + 1> napraviTerminale() {
   std::array<Terminal, RAZL + 1> tabela{};
+  tabela.fill(kNepoznat);
   tabela[YYEOF] = kKraj;
   tabela[DODELA] = kDodela;
   tabela[BROJ] = kBroj;
@@ -159,8 +246,13 @@ constexpr std::array<Terminal, RAZL + 1> napraviTerminale() {
   return tabela;
 }
 
-// Indexed by the codes yylex returns.
 constexpr std::array<Terminal, RAZL + 1> kTerminalKoda = napraviTerminale();
+
+// The column of a code that yylex returns.
+Terminal terminalKoda(int kod) {
+  if (kod < 0 || kod > RAZL) return kNepoznat;
+  return kTerminalKoda[static_cast<std::size_t>(kod)];
+}
 
 struct RedStanja {
   Inace inace = kOdmah;
@@ -190,12 +282,12 @@ constexpr RedStanja napraviRed(Inace inace, Pravilo pravilo, std::initializer_li
 
 constexpr RedStanja odmah(Pravilo pravilo) { return napraviRed(kOdmah, pravilo, {}); }
 
-// Where an operand stands: a name, a literal or a unary minus may come, and E goes to
-// `prelazIzraza`.
+// Where an operand stands: a name, a literal or a unary minus may come, and
+// IzrazSaPolinomima goes to `prelazIzraza`.
 constexpr RedStanja mestoOperanda(Stanje prelazIzraza) {
   return napraviRed(kOdbij, kBezPravila,
                     {{kIme, kImeOperanda}, {kManje, kOtvorenaLista}, {kMinus, kNegacija}},
-                    {{kSimbolIzraz, prelazIzraza}});
+                    {{IzrazSaPolinomima, prelazIzraza}});
 }
 
 // An expression that a '+' or '-' may still extend.
@@ -205,19 +297,19 @@ constexpr std::initializer_list<PomakNa> kProduzenje = {{kPlus, kPoslePlusa},
 constexpr std::array<RedStanja, kBrojStanja> napraviAutomat() {
   std::array<RedStanja, kBrojStanja> automat{};
   for (RedStanja& red : automat) red = odmah(kBezPravila);
-  automat[kPocetak] = napraviRed(
-      kOdmah, kPrazanNiz, {}, {{kSimbolProgram, kProgram}, {kSimbolNizNaredbi, kPocetakNaredbe}});
+  automat[kPocetak] =
+      napraviRed(kOdmah, kPrazanNiz, {}, {{program, kProgram}, {niznaredbi, kPocetakNaredbe}});
   // The end of input accepts here; the parse loop checks for it.
   automat[kProgram] = napraviRed(kOdbij, kBezPravila, {});
   automat[kPocetakNaredbe] =
       napraviRed(kPodrazumevano, kPrihvatanje,
                  {{kIme, kImeNaPocetku}, {kManje, kOtvorenaLista}, {kMinus, kNegacija}},
-                 {{kSimbolNaredba, kNaredbaGotova},
-                  {kSimbolIzraz, kIzrazNaPocetku},
-                  {kSimbolLogicki, kPoredjenje}});
+                 {{naredba, kNaredbaGotova},
+                  {IzrazSaPolinomima, kIzrazNaPocetku},
+                  {LogickiIzrazSaPolinomima, kPoredjenje}});
   automat[kImeNaPocetku] = napraviRed(kPodrazumevano, kTrazenjeImena, {{kDodela, kPosleDodele}});
   automat[kOtvorenaLista] =
-      napraviRed(kOdbij, kBezPravila, {{kBroj, kPrviBroj}}, {{kSimbolNizBrojeva, kTeloListe}});
+      napraviRed(kOdbij, kBezPravila, {{kBroj, kPrviBroj}}, {{nizbrojeva, kTeloListe}});
   automat[kNegacija] = mestoOperanda(kNegacijaGotova);
   automat[kNaredbaGotova] = odmah(kNadovezivanje);
   automat[kIzrazNaPocetku] = napraviRed(kOdbij, kBezPravila,
@@ -257,12 +349,12 @@ constexpr std::array<RedStanja, kBrojStanja> kAutomat = napraviAutomat();
 
 struct Stavka {
   Stanje stanje;
-  // An expression's polynomial is either a temporary that this entry owns or, for a name, the
-  // variable's own value, borrowed: nothing changes a variable before the end of the
-  // statement, so a name's value is copied only when it is about to be changed.
-  bool pozajmljena;
+  bool pozajmljena;  // an expression's polynomial is a variable's value, borrowed
   YYSTYPE vrednost;
 };
+
+// A parse too deep for the stack, or out of memory anywhere.
+constexpr const char* kNemaMemorije = "memory exhausted";
 
 // Room for 200 entries at first, doubled as needed up to 10000; the parse may not take the
 // last place of the full stack, so at most 9999 entries are ever in use.
@@ -279,7 +371,7 @@ class StekParsiranja {
   void stavi(Stanje stanje, YYSTYPE vrednost) {
     stavke_[velicina_++] = Stavka{stanje, false, vrednost};
     if (velicina_ == mesto_) {
-      if (mesto_ == kNajviseMesta) yyerror("memory exhausted");
+      if (mesto_ == kNajviseMesta) yyerror(kNemaMemorije);
       povecaj(mesto_ * 2 < kNajviseMesta ? mesto_ * 2 : kNajviseMesta);
     }
   }
@@ -296,7 +388,7 @@ class StekParsiranja {
  private:
   void povecaj(std::size_t mesto) {
     auto* vise = static_cast<Stavka*>(std::realloc(stavke_, mesto * sizeof(Stavka)));
-    if (vise == nullptr) yyerror("memory exhausted");
+    if (vise == nullptr) yyerror(kNemaMemorije);
     stavke_ = vise;
     mesto_ = mesto;
   }
@@ -340,8 +432,8 @@ Polinom& sopstvena(Stavka& izraz) {
   return *izraz.vrednost.polinom;
 }
 
-// The variable takes a temporary's value by a swap: its old storage goes with the temporary,
-// to be reused by a later one, and no value is ever copied or held twice.
+// The variable takes a temporary's value by a swap, its old storage going with the temporary to
+// be reused by a later one; a borrowed value (`ab := cd`) is copied, as its variable keeps it.
 void dodeli(std::string* ime, const Stavka& izraz) {
   Polinom& promenljiva = promenljive[std::move(*ime)];
   if (izraz.pozajmljena)
@@ -370,7 +462,7 @@ bool uporedi(const Stavka& levi, const Stavka& desni) {
 
 // Runs the action of `pravilo` on the entries of its right-hand side, `na(i)` being symbol i
 // counted from 1, and leaves the value of its left-hand side in `na(1)`, the entry that the
-// reduction keeps (rules of length 0 push theirs instead).
+// reduction keeps.
 void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
   std::size_t duzina = kPravila[pravilo].duzina;
   auto na = [&](std::size_t i) -> Stavka& { return stek.stavka(duzina - i); };
@@ -417,20 +509,21 @@ void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
     case kSledeciKoeficijent:
       na(1).vrednost.polinom->dodajkoef(na(3).vrednost.broj);
       break;
-    case kPrazanNiz:
-      stek.stavi(kNema, YYSTYPE{});
-      break;
-    default:  // rules 1 and 2 have no action; negations are made by redukujNegacije
+    default:  // rules 1 to 3 have no action; negations are made by redukujNegacije
       break;
   }
 }
 
 // Returns the state entered after the reduction: the entry of the left-hand side replaces
-// those of the right-hand side, and takes the goto of the state beneath it.
+// those of the right-hand side (an empty right-hand side has none, and the entry is pushed),
+// and takes the goto of the state beneath it.
 Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
   izvrsiAkciju(pravilo, stek);
   std::size_t duzina = kPravila[pravilo].duzina;
-  if (duzina > 1) stek.skini(duzina - 1);
+  if (duzina == 0)
+    stek.stavi(kNema, YYSTYPE{});
+  else
+    stek.skini(duzina - 1);
   Stanje sledece = kAutomat[stek.stavka(1).stanje].prelaz[kPravila[pravilo].leva];
   stek.stavka(0).stanje = sledece;
   return sledece;
@@ -448,19 +541,13 @@ Stanje redukujNegacije(StekParsiranja& stek) {
   Stavka& izraz = stek.stavka(0);  // where the first sign was
   izraz.vrednost = operand.vrednost;
   izraz.pozajmljena = operand.pozajmljena;
-  izraz.stanje = kAutomat[stek.stavka(1).stanje].prelaz[kSimbolIzraz];
+  izraz.stanje = kAutomat[stek.stavka(1).stanje].prelaz[IzrazSaPolinomima];
   return izraz.stanje;
 }
 
-[[noreturn]] void nemaMemorije() { yyerror("memory exhausted"); }
-
 }  // namespace
 
-void yyerror(const char* poruka) {
-  izlaz.upisi(poruka, std::strlen(poruka));
-  izlaz.zavrsiRed();
-  zavrsiProgram(1);
-}
+void yyerror(const char* poruka) { zavrsi(Greska::kKorisnika, poruka); }
 
 int yyparse() {
   StekParsiranja stek;
@@ -473,7 +560,7 @@ int yyparse() {
     const RedStanja& red = kAutomat[stanje];
     if (red.inace != kOdmah) {
       if (!imaNaredni) {
-        naredni = kTerminalKoda[static_cast<std::size_t>(yylex())];
+        naredni = terminalKoda(yylex());
         imaNaredni = true;
       }
       if (Stanje sledece = red.pomak[naredni]; sledece != kNema) {
@@ -494,7 +581,7 @@ int yyparse() {
 
 int main() {
   // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
-  std::set_new_handler(nemaMemorije);
+  std::set_new_handler([] { yyerror(kNemaMemorije); });
   yyparse();
   izlaz.isprazniTiho();
   return 0;

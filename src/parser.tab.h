@@ -20,7 +20,7 @@ enum yytokentype {
 union YYSTYPE {
   std::string* ime;  // a name's text, made by the scanner, released by the action that uses it
   float broj;
-  Polinom* polinom;  // a statement's temporary, owned by the parse stack entry that holds it
+  Polinom* polinom;  // an expression's value: a temporary, or a variable's value borrowed
   bool logicki;
 };
 

@@ -11,9 +11,10 @@
 //   out: 1+2x\n               expected standard output (out*: as in*:); default empty
 //   err: text\n               expected standard error (err*: likewise)
 //   status: 1                 expected exit status; default 0
-//   stdin: file|pipe|directory|closed|nonblocking|reset
+//   stdin: file|pipe|directory|closed|nonblocking|reset|resumed
 //                             how the input reaches the program (default file); several
 //                             modes: the case runs once in each
+//   later: <2>\n              input sent after a failed read (stdin: resumed; later*: too)
 //   stdout: capture|full|closed|slow|broken
 //                             standard output captured, /dev/full, closed, a non-blocking
 //                             pipe that the runner drains a few bytes at a time, or a pipe
@@ -31,6 +32,12 @@
 // read after them gets EAGAIN; `reset` sends them over a TCP connection on 127.0.0.1, waits
 // until they are all in the program's receive queue, then resets the connection, so the
 // read after them gets ECONNRESET. A case whose input does not fit fails with the reason.
+//
+// Input that arrives again after a failed read: `resumed` puts the bytes of in: in such a
+// non-blocking pipe, and those of later: behind them once the read after them has failed. The
+// runner knows that moment without timing it: standard output is a one-page pipe that it does
+// not read until then, so once the output written after the failed read fills it, the program
+// is held in that write, past the failure and before its next read.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -89,7 +96,7 @@ struct Piece {
 
 using Pieces = std::vector<Piece>;
 
-enum class StdinMode { File, Pipe, Directory, Closed, NonBlocking, Reset };
+enum class StdinMode { File, Pipe, Directory, Closed, NonBlocking, Reset, Resumed };
 enum class StdoutMode { Capture, Full, Closed, Slow, Broken };
 
 constexpr std::pair<std::string_view, StdinMode> kStdinModes[] = {
@@ -98,7 +105,8 @@ constexpr std::pair<std::string_view, StdinMode> kStdinModes[] = {
     {"directory", StdinMode::Directory},
     {"closed", StdinMode::Closed},
     {"nonblocking", StdinMode::NonBlocking},
-    {"reset", StdinMode::Reset}};
+    {"reset", StdinMode::Reset},
+    {"resumed", StdinMode::Resumed}};
 
 std::string_view stdinName(StdinMode mode) {
   for (auto [name, m] : kStdinModes)
@@ -110,6 +118,7 @@ struct Case {
   std::string name;
   std::string where;  // file:line of the case: line
   Pieces input;
+  Pieces later;  // stdin: resumed only
   Pieces output;
   std::optional<Pieces> error;
   int status = 0;
@@ -268,7 +277,7 @@ std::vector<StdinMode> parseStdinModes(std::string_view text) {
     const auto* known = std::find_if(std::begin(kStdinModes), std::end(kStdinModes),
                                      [&](const auto& m) { return m.first == word; });
     if (known == std::end(kStdinModes))
-      throw TableError("stdin: file, pipe, directory, closed, nonblocking or reset");
+      throw TableError("stdin: file, pipe, directory, closed, nonblocking, reset or resumed");
     modes.push_back(known->second);
   }
   if (modes.empty()) throw TableError("stdin: a mode expected");
@@ -285,6 +294,10 @@ void setOption(Case& c, std::string_view key, std::string_view value) {
     appendPieces(c.input, plainPieces(value));
   } else if (key == "in*") {
     appendPieces(c.input, generatedValue(value));
+  } else if (key == "later") {
+    appendPieces(c.later, plainPieces(value));
+  } else if (key == "later*") {
+    appendPieces(c.later, generatedValue(value));
   } else if (key == "out") {
     appendPieces(c.output, plainPieces(value));
   } else if (key == "out*") {
@@ -355,6 +368,11 @@ std::vector<Case> readTable(const std::string& path) {
     bool captured = c.stdoutMode == StdoutMode::Capture || c.stdoutMode == StdoutMode::Slow;
     if (!captured && !c.output.empty())
       die(c.where + ": out: given although standard output is not captured");
+    bool resumed = std::find(c.stdinModes.begin(), c.stdinModes.end(), StdinMode::Resumed) !=
+                   c.stdinModes.end();
+    if (resumed && (c.stdinModes.size() > 1 || c.stdoutMode != StdoutMode::Capture))
+      die(c.where + ": stdin: resumed goes with no other input mode and a captured output");
+    if (!resumed && !c.later.empty()) die(c.where + ": later: given without stdin: resumed");
   }
   return cases;
 }
@@ -379,6 +397,7 @@ struct Outcome {
   bool signalled = false;
   bool hung = false;
   std::string setupFailure;  // why the case could not be run as written; then nothing ran
+  std::string note;          // how the run went other than the case meant, for the report
 };
 
 // The case's standard streams cannot be arranged as it asks (its input does not fit).
@@ -392,6 +411,7 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 
 struct Run {
   std::string input;
+  std::string later;
   StdinMode stdinMode;
   StdoutMode stdoutMode;
   long long limitAs;
@@ -468,15 +488,17 @@ bool drain(int fd, std::string& into) {
 struct Child {
   pid_t pid = -1;
   int inWrite = -1;
-  int inHeld = -1;  // kept open, unused, until the child has exited
+  int inHeld = -1;  // kept open until the child has exited, or (resumed) has read in:
   int outRead = -1;
   int errRead = -1;
   bool slowReader = false;
+  int outRoom = 0;  // resumed: the bytes that fill the output pipe
 };
 
 // A pipe holding all of `bytes`, its read end non-blocking: {read end, write end}. Once the
-// bytes have been read, a read gets EAGAIN for as long as the write end stays open.
-std::pair<int, int> nonBlockingPipe(const std::string& bytes) {
+// bytes have been read, a read gets EAGAIN for as long as the write end stays open. The pipe
+// takes at least `room` bytes.
+std::pair<int, int> nonBlockingPipe(const std::string& bytes, std::size_t room = 0) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
   auto fail = [&](const std::string& why) {
@@ -485,10 +507,11 @@ std::pair<int, int> nonBlockingPipe(const std::string& bytes) {
     throw SetupError(why);
   };
   constexpr std::size_t kLargestPipe = std::size_t{1} << 30;
-  if (bytes.size() > kLargestPipe) fail("nonblocking: the input is larger than any pipe");
-  int capacity = fcntl(p[1], F_SETPIPE_SZ, static_cast<int>(bytes.size()));
-  if (capacity < 0 || static_cast<std::size_t>(capacity) < bytes.size())
-    fail(systemError("nonblocking: a pipe of " + std::to_string(bytes.size()) + " bytes"));
+  std::size_t size = std::max(bytes.size(), room);
+  if (size > kLargestPipe) fail("nonblocking: the input is larger than any pipe");
+  int capacity = fcntl(p[1], F_SETPIPE_SZ, static_cast<int>(size));
+  if (capacity < 0 || static_cast<std::size_t>(capacity) < size)
+    fail(systemError("nonblocking: a pipe of " + std::to_string(size) + " bytes"));
   setNonBlocking(p[1]);
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -593,6 +616,8 @@ std::pair<int, int> openStdin(const Run& run) {
     }
     case StdinMode::NonBlocking:
       return nonBlockingPipe(run.input);
+    case StdinMode::Resumed:
+      return nonBlockingPipe(run.input, run.later.size());
     case StdinMode::Reset:
       return {resetConnection(run.input), -1};
     case StdinMode::Closed:
@@ -607,6 +632,8 @@ std::pair<int, int> openStdout(const Run& run) {
     case StdoutMode::Capture: {
       int p[2];
       if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
+      // resumed: the smallest pipe, so that the output held before the later input is short.
+      if (run.stdinMode == StdinMode::Resumed) fcntl(p[1], F_SETPIPE_SZ, 4096);
       return {p[1], p[0]};
     }
     case StdoutMode::Full: {
@@ -647,6 +674,7 @@ Child spawn(const std::string& binary, const Run& run) {
   (fed ? child.inWrite : child.inHeld) = inWrite;
   child.outRead = outRead;
   child.slowReader = run.stdoutMode == StdoutMode::Slow;
+  if (run.stdinMode == StdinMode::Resumed) child.outRoom = fcntl(outRead, F_GETPIPE_SZ);
   child.errRead = errPipe[0];
   for (int fd : {child.outRead, child.errRead})
     if (fd >= 0) setNonBlocking(fd);
@@ -675,6 +703,35 @@ bool takeSome(int fd, std::string& into, std::size_t& turn) {
   if (n > 0) into.append(buf, static_cast<std::size_t>(n));
   std::this_thread::sleep_for(kSlowPause);
   return n != 0 && (n > 0 || errno == EAGAIN || errno == EINTR);
+}
+
+// resumed: waits without reading standard output until the child is held in a write that has
+// filled it, or has ended; then puts the later input behind the first and ends the input
+// there. False on a hang.
+bool resumeWhenHeld(Child& c, const std::string& later, Outcome& result) {
+  const time_t deadline = time(nullptr) + kHangSeconds;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(c.outRead, FIONREAD, &queued) == 0 && queued >= c.outRoom) break;
+    // Nothing signals a full pipe, so it is looked at every millisecond; a hang-up is seen.
+    pollfd fds[2] = {{c.outRead, 0, 0}, {c.errRead, POLLIN, 0}};
+    if (poll(fds, 2, 1) < 0 && errno != EINTR) die("poll failed");
+    if ((fds[0].revents & POLLHUP) != 0) {
+      result.note = "the program ended before its output filled the " + std::to_string(c.outRoom) +
+                    "-byte pipe, so later: was sent after it; the output up to the failed read "
+                    "must be longer than that";
+      break;
+    }
+    if ((fds[1].revents & (POLLIN | POLLHUP)) != 0 && !drain(c.errRead, result.err))
+      closeFd(c.errRead);
+    if (time(nullptr) > deadline) return false;
+  }
+  // The program has read all of the first input, so the pipe, as large as either, takes this.
+  ssize_t n = later.empty() ? 0 : write(c.inHeld, later.data(), later.size());
+  if (n >= 0 && static_cast<std::size_t>(n) < later.size())
+    result.note = "the pipe took only " + std::to_string(n) + " bytes of later:";
+  closeFd(c.inHeld);
+  return true;
 }
 
 // Feeds the input and collects both outputs until the child has closed them; false on a hang.
@@ -719,7 +776,8 @@ Outcome execute(const std::string& binary, const Run& run) {
     result.setupFailure = e.message;
     return result;
   }
-  if (!pump(child, run.input, result)) {
+  bool fed = run.stdinMode != StdinMode::Resumed || resumeWhenHeld(child, run.later, result);
+  if (!fed || !pump(child, run.input, result)) {
     kill(child.pid, SIGKILL);
     result.hung = true;
   }
@@ -849,6 +907,7 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
   std::ostringstream r;
   r << "FAIL " << label << "  (" << c.where << ")\n";
   r << "  input:           " << show(run.input) << "\n";
+  if (!run.later.empty()) r << "  later input:     " << show(run.later) << "\n";
   if (!outOk) {
     r << "  expected stdout: " << show(expectedOut) << "\n";
     r << "  actual stdout:   " << show(got.out) << "\n";
@@ -860,13 +919,14 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
   }
   r << "  expected status: " << c.status << "\n";
   r << "  actual status:   " << describeStatus(got) << "\n";
+  if (!got.note.empty()) r << "  note: " << got.note << "\n";
   return r.str();
 }
 
 // Whether the binary can run at all under an address-space limit: sanitizer builds reserve
 // more address space than any useful limit, and their limit cases are then skipped.
 bool limitUsable(const std::string& binary, long long limit) {
-  Run probe{"<1>\n", StdinMode::File, StdoutMode::Capture, limit};
+  Run probe{"<1>\n", "", StdinMode::File, StdoutMode::Capture, limit};
   Outcome o = execute(binary, probe);
   return o.status == 0 && o.out == "1\n" && o.err.empty();
 }
@@ -912,8 +972,8 @@ std::vector<std::optional<std::string>> runAll(const std::string& binary,
       const Job& job = jobs[i];
       const Case& c = *job.c;
       StdinMode byDefault = forcePipe ? StdinMode::Pipe : StdinMode::File;
-      Run run{materialize(c.input, job.sweep), job.stdinMode.value_or(byDefault), c.stdoutMode,
-              c.limitAs};
+      Run run{materialize(c.input, job.sweep), materialize(c.later, job.sweep),
+              job.stdinMode.value_or(byDefault), c.stdoutMode, c.limitAs};
       reports[i] = check(c, job.label, run, execute(binary, run), job.sweep);
     }
   };

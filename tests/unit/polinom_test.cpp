@@ -68,14 +68,6 @@ TEST(Polinom, PrintingLeavesTheValueAlone) {
   EXPECT_EQ(p.koef(), (std::vector<float>{0, 1, 2}));
 }
 
-TEST(Polinom, CopiesDoNotShareCoefficients) {
-  Polinom a = make({1});
-  Polinom b(a);
-  b.dodajkoef(2);
-  EXPECT_EQ(a.koef().size(), 1u);
-  EXPECT_EQ(b.koef().size(), 2u);
-}
-
 // A coefficient repeated through a long value, with its text as a term after the constant.
 struct RepeatedTerm {
   float coefficient;
@@ -153,8 +145,10 @@ TEST_P(Arithmetic, KeepsTheLengthRules) {
   EXPECT_EQ(left.koef(), c.left) << "operands stay untouched";
   EXPECT_EQ(right.koef(), c.right);
 
-  // The forms that reuse the left operand give the same coefficients.
-  Polinom inPlace = make(c.left);
+  // The forms that reuse the left operand give the same coefficients. The parser applies them
+  // to an assigned copy of a variable's value, which must stay as it was.
+  Polinom inPlace;
+  inPlace = left;
   if (c.op == '+')
     inPlace += right;
   else if (c.op == '-')
@@ -162,6 +156,7 @@ TEST_P(Arithmetic, KeepsTheLengthRules) {
   else
     inPlace.promeniZnak();
   EXPECT_EQ(inPlace.koef(), c.expected);
+  EXPECT_EQ(left.koef(), c.left) << "the copy changed, not its source";
 }
 
 INSTANTIATE_TEST_SUITE_P(Polinom, Arithmetic,

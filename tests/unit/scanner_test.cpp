@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -139,19 +139,25 @@ TEST(Scanner, DoubleRoundingIsKept) {
   EXPECT_EQ(yylval.broj, 1.0f);
 }
 
-// Short numbers take a quicker conversion than long ones; both must round like the full one.
+// Every number, of any length, becomes the float that the C library's own conversion gives
+// through double (strtod, then float), a reference apart from the scanner's std::from_chars.
 TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
   std::mt19937_64 random(20261222);
   std::vector<std::string> numbers;
   std::string input;
-  // Halfway points between neighbouring floats, cut to 15-17 digits: here a conversion that
-  // rounds twice, or misses by one unit in the double, picks the wrong float.
+  // Halfway points between neighbouring floats, where a conversion that misses by one unit in
+  // the double picks the wrong float: cut to 15-17 digits, or written exactly with a 1 twenty
+  // places further, just above the point but within double's rounding of it. There rounding
+  // once, straight to float, takes the upper neighbour; through double it ties to even.
   std::uniform_real_distribution<float> range(1.0f, 1e6f);
   for (int i = 0; i < 100000; ++i) {
     float f = range(random);
     double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2e6f))) / 2;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*g", 15 + i % 3, halfway);
+    char text[96];
+    if (i % 4 < 3)
+      std::snprintf(text, sizeof text, "%.*g", 15 + i % 4, halfway);
+    else
+      std::snprintf(text, sizeof text, "%.40g%020d", halfway, 1);  // exact: a dyadic fraction
     numbers.emplace_back(text);
     input += numbers.back() + " ";
   }
@@ -171,14 +177,17 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
   }
   TempFile in(input);
   yyrestart(in.fd());
+  int straightToFloatDiffers = 0;
   for (const std::string& n : numbers) {
     ASSERT_EQ(yylex(), BROJ) << n;
-    double reference = 0;
-    std::from_chars(n.data(), n.data() + n.size(), reference);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj),
-              std::bit_cast<std::uint32_t>(static_cast<float>(reference)))
+    auto reference = static_cast<float>(std::strtod(n.c_str(), nullptr));
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj), std::bit_cast<std::uint32_t>(reference))
         << n;
+    straightToFloatDiffers += std::strtof(n.c_str(), nullptr) != reference ? 1 : 0;
   }
+  // The halfway points hold numbers where rounding once, straight to float, gives the other
+  // neighbour, so a scanner that skipped double would fail above.
+  EXPECT_GT(straightToFloatDiffers, 10000) << straightToFloatDiffers;
 }
 
 // Names are matched several bytes at a time: every length around those steps, ended by each

@@ -103,14 +103,13 @@ TEST_P(LongText, IsWrittenAsTheBufferFills) {
 }
 
 // The widest terms: the longest number text, with powers of six digits.
-INSTANTIATE_TEST_SUITE_P(
-    Polinom, LongText,
-    testing::Values(LongTextCase{{{-12.375f, "-12.375"}}, 100000},
-                    LongTextCase{{{-1.17549435e-38f, "-1.17549e-38"},
-                                  {1.17549435e-38f, "+1.17549e-38"},
-                                  {-kInf, "-inf"},
-                                  {-kNan, "-nan"}},
-                                 120000}));
+INSTANTIATE_TEST_SUITE_P(Polinom, LongText,
+                         testing::Values(LongTextCase{{{-12.375f, "-12.375"}}, 100000},
+                                         LongTextCase{{{-1.17549435e-38f, "-1.17549e-38"},
+                                                       {1.17549435e-38f, "+1.17549e-38"},
+                                                       {-kInf, "-inf"},
+                                                       {-kNan, "-nan"}},
+                                                      120000}));
 
 // The power of a term is its index, zero terms counted, over many buffers of text.
 TEST(Polinom, PowersCountZeroTermsToo) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Mutants of the calculator's source, for run.sh.
 
-    mutants.py generate --src TOP --count N --seed S     the chosen mutants as TSV on stdout
+    mutants.py generate --src TOP --count N --seed S [--operators OP,OP]
+                                                         the chosen mutants as TSV on stdout
     mutants.py select --src TOP --only ID,ID             the mutants with these ids, likewise
-    mutants.py candidates --src TOP                      every mutant the source allows, by unit
+    mutants.py candidates --src TOP [--operators OP,OP]  every mutant the source allows, by unit
     mutants.py apply --mutants FILE --id ID --tree DIR --backup FILE
     mutants.py sync --src DIR --dst DIR [--git] [--exclude REL]   copy a tree, by content
     mutants.py report --mutants FILE --outcomes FILE --baseline-seconds S --md FILE --tsv FILE
@@ -27,13 +28,15 @@ from dataclasses import dataclass
 
 # How strongly each unit is sampled; a unit not named here weighs 1. The named ones carry the
 # behaviour: the parser's actions and its variable table, the scanner's rules and refills, the
-# arithmetic and equality, the text form, the output's flushing and error paths.
+# arithmetic and equality, the text form, the output's flushing and error paths, and the spare
+# pools, which decide the memory of a long session.
 UNIT_WEIGHTS = {
     "parser.tab": 3,
     "lex.yy": 3,
     "Polinom": 3,
     "float_text": 2,
     "output": 2,
+    "rezerve": 3,
 }
 
 # Lines in function bodies are preferred to declarations at namespace or class scope, and
@@ -432,6 +435,169 @@ def balance(code):
     return sum(code.count(c) for c in "([{") - sum(code.count(c) for c in ")]}")
 
 
+# size() and capacity() of a container: what is held against what is allocated.
+SIZE_MEMBER = re.compile(r"(?:(?<=\.)|(?<=->))(size|capacity)(?=\(\))")
+
+
+def swap_size_members(line, code, spans):
+    for m in SIZE_MEMBER.finditer(code):
+        if not inside(spans, m.start()):
+            other = "capacity" if m.group() == "size" else "size"
+            yield "member", replace_at(line, m.start(), m.end(), other)
+
+
+# An integer constant of src/ (`constexpr std::size_t kName = ...`): a size, a capacity, a
+# limit. A use of one may become another of the same type that its file names.
+INTEGER_CONSTANT = re.compile(
+    r"\bconstexpr\s+((?:std::)?(?:size_t|u?int\d*_t|int|unsigned|long))\s+(k[A-Z]\w*)\s*=")
+CONSTANT_NAME = re.compile(r"(?<![\w.>:])k[A-Z]\w*\b")
+
+
+def integer_constants(top):
+    """{name: type} of every integer constant in src/."""
+    types = {}
+    for rel in source_files(top):
+        with open(os.path.join(top, rel), encoding="utf-8") as f:
+            for type_name, name in INTEGER_CONSTANT.findall(f.read()):
+                types[name] = type_name.replace("std::", "")
+    return types
+
+
+def swap_constant_names(line, code, spans, named):
+    """`named`: {name: type} of the integer constants that the file names."""
+    declared = {name for _, name in INTEGER_CONSTANT.findall(code)}
+    for m in CONSTANT_NAME.finditer(code):
+        name = m.group()
+        if name not in named or name in declared or inside(spans, m.start()):
+            continue
+        for other in sorted(named):
+            if other != name and other not in declared and named[other] == named[name]:
+                yield "named-constant", replace_at(line, m.start(), m.end(), other)
+
+
+CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "alignof", "decltype",
+             "alignas", "static_assert", "noexcept", "catch"}
+LITERAL_ARGUMENT = re.compile(r"^(-?[0-9][\w.']*|_*|\"_*\"|'_*'|nullptr|true|false)$")
+# A parameter: `T name`, `const T& name`, `T*`, `const T&`.
+DECLARED_ARGUMENT = re.compile(r"^(?:const\s+)?[\w:<>]+(?:\s*[*&]+\s*\w*|\s+\w+)(\s*=.*)?$")
+
+
+def zero_arguments(line, code, spans):
+    """Each argument of a call that is not a literal becomes 0: a size, a count, a limit or a
+    room that the call is given."""
+    for m in CALL.finditer(code):
+        if m.group(1) in NOT_CALLS or inside(spans, m.start()) or declares(code[: m.start()]):
+            continue
+        if re.search(r"=\s*(delete|default)\s*;\s*$", code):
+            continue
+        open_at = m.end() - 1
+        close_at = closing(code, open_at)
+        if code[close_at - 1 : close_at] != ")":
+            continue
+        start = open_at + 1
+        for end in argument_ends(code, start, close_at - 1):
+            argument = code[start:end].strip()
+            if argument and not LITERAL_ARGUMENT.match(argument) \
+                    and not DECLARED_ARGUMENT.match(argument):
+                left = start + len(code[start:end]) - len(code[start:end].lstrip())
+                yield "argument", replace_at(line, left, left + len(argument), "0")
+            start = end + 1
+
+
+def declares(before):
+    """Whether a name after this code is being declared (`T name(`, `T* Class::name(`) rather
+    than called: a type ends right before it, and binary operators stand between spaces."""
+    before = re.sub(r"[\w:]*$", "", before).rstrip()
+    return bool(re.search(r"(?:\w|\S>)[*&]*$", before)) and not re.search(
+        r"\b(return|else|case|new|delete|throw|co_return)$", before)
+
+
+def argument_ends(code, start, stop):
+    """The columns of the top-level commas between start and stop, and stop."""
+    depth = 0
+    for i in range(start, stop):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            yield i
+    yield stop
+
+
+def drop_conjuncts(line, code, spans):
+    """In an if or while condition joined by only && or only ||, each operand left out."""
+    for m in CONDITION.finditer(code):
+        open_at = m.end() - 1
+        close_at = closing(code, open_at)
+        if code[close_at - 1 : close_at] != ")":
+            continue
+        parts, operators = top_level_operands(code, open_at + 1, close_at - 1)
+        if len(parts) < 2 or len(set(operators)) != 1:
+            continue
+        for i in range(len(parts)):
+            kept = [line[a:b].strip() for j, (a, b) in enumerate(parts) if j != i]
+            joined = (" %s " % operators[0]).join(kept)
+            yield "conjunct", replace_at(line, open_at + 1, close_at - 1, joined)
+
+
+def top_level_operands(code, start, stop):
+    parts, operators = [], []
+    depth = 0
+    begin = start
+    i = start
+    while i < stop:
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif depth == 0 and code[i : i + 2] in ("&&", "||"):
+            parts.append((begin, i))
+            operators.append(code[i : i + 2])
+            begin = i + 2
+            i += 2
+            continue
+        i += 1
+    parts.append((begin, stop))
+    return parts, operators
+
+
+RELEASE = re.compile(r"\bdelete\s+([^;]+);|\b(?:std::)?free\(")
+
+
+def drop_releases(line, code, spans):
+    """A delete or free that does nothing: the object stays allocated."""
+    for m in RELEASE.finditer(code):
+        if not code[: m.start()].strip():
+            continue  # a whole statement: the statement operator drops it
+        if m.group(1) is not None:
+            yield "release", replace_at(line, m.start(), m.end(), "(void)(%s);" % m.group(1))
+        else:
+            yield "release", replace_at(line, m.start(), m.end(), "(void)(")
+
+
+SWAP = re.compile(r"\bstd::swap\(")
+MOVE = re.compile(r"\bstd::move\(")
+
+
+def copy_instead_of_moving(line, code, spans):
+    """std::swap(a, b) becomes a = b, and std::move(x) becomes x: a copy where storage was
+    handed over."""
+    for m in SWAP.finditer(code):
+        close_at = closing(code, m.end() - 1)
+        ends = list(argument_ends(code, m.end(), close_at - 1))
+        if len(ends) == 2:
+            first = line[m.end() : ends[0]].strip()
+            second = line[ends[0] + 1 : ends[1]].strip()
+            yield "move", replace_at(line, m.start(), close_at, "%s = %s" % (first, second))
+    for m in MOVE.finditer(code):
+        close_at = closing(code, m.end() - 1)
+        yield "move", replace_at(line, m.start(), close_at, line[m.end() : close_at - 1])
+
+
 EXPRESSION_OPERATORS = (
     flip_comparisons,
     shift_constants,
@@ -439,7 +605,16 @@ EXPRESSION_OPERATORS = (
     swap_conditional_arms,
     flip_logic,
     flip_arithmetic,
+    swap_size_members,
+    zero_arguments,
+    drop_conjuncts,
+    drop_releases,
+    copy_instead_of_moving,
 )
+
+# Every operator's name, as --operators takes them.
+OPERATORS = ("comparison", "constant", "negation", "conditional", "logic", "arithmetic",
+             "member", "argument", "conjunct", "release", "move", "named-constant", "statement")
 
 
 def file_mutants(top, rel):
@@ -447,6 +622,9 @@ def file_mutants(top, rel):
     with open(os.path.join(top, rel), encoding="utf-8") as f:
         lines = f.read().split("\n")
     masked = masked_lines(lines)
+    constants = integer_constants(top)
+    named = {n: constants[n] for code in masked for n in CONSTANT_NAME.findall(code)
+             if n in constants}
     contexts = line_contexts(masked)
     skipped = skipped_lines(masked)
     seen_lines = {}
@@ -465,6 +643,7 @@ def file_mutants(top, rel):
         changes = []
         for operator in EXPRESSION_OPERATORS:
             changes.extend(operator(line, code, spans))
+        changes.extend(swap_constant_names(line, code, spans, named))
         if contexts[number] == "function":
             changes.extend(drop_statement(line, code, starting))
         mutants = []
@@ -547,8 +726,20 @@ def choose(lines, count, rng):
     return chosen
 
 
-def generate(top, total, seed):
-    units = all_candidates(top)
+def only_operators(units, operators):
+    """The units' lines with only the mutants of these operators (all, if None)."""
+    if operators is None:
+        return units
+    kept = {}
+    for unit, lines in units.items():
+        kept[unit] = [(context, [m for m in mutants if m.operator in operators])
+                      for context, mutants in lines]
+        kept[unit] = [(context, mutants) for context, mutants in kept[unit] if mutants]
+    return kept
+
+
+def generate(top, total, seed, operators=None):
+    units = only_operators(all_candidates(top), operators)
     counts = counts_per_unit(units, total)
     rng = random.Random(seed)
     chosen = []
@@ -593,10 +784,21 @@ def read_mutants(path):
 
 
 def command_generate(args):
-    mutants, counts = generate(args.src, args.count, args.seed)
+    mutants, counts = generate(args.src, args.count, args.seed, operator_set(args.operators))
     write_mutants(mutants, sys.stdout)
     print("mutants per unit: " + ", ".join("%s %d" % (u, counts[u]) for u in sorted(counts)),
           file=sys.stderr)
+
+
+def operator_set(text):
+    if not text:
+        return None
+    names = {n.strip() for n in text.split(",") if n.strip()}
+    unknown = names - set(OPERATORS)
+    if unknown:
+        sys.exit("unknown operators: %s (there are: %s)" % (", ".join(sorted(unknown)),
+                                                           ", ".join(OPERATORS)))
+    return names
 
 
 def command_select(args):
@@ -614,7 +816,7 @@ def command_select(args):
 
 
 def command_candidates(args):
-    units = all_candidates(args.src)
+    units = only_operators(all_candidates(args.src), operator_set(args.operators))
     for unit in sorted(units):
         by_operator = {}
         for _, mutants in units[unit]:
@@ -821,6 +1023,7 @@ def main():
     p.add_argument("--src", required=True)
     p.add_argument("--count", type=int, required=True)
     p.add_argument("--seed", type=int, required=True)
+    p.add_argument("--operators", help="draw only mutants of these operators (comma-separated)")
     p.set_defaults(run=command_generate)
     p = commands.add_parser("select")
     p.add_argument("--src", required=True)
@@ -829,6 +1032,7 @@ def main():
     p = commands.add_parser("candidates")
     p.add_argument("--src", required=True)
     p.add_argument("--all", action="store_true", help="list every mutant as TSV too")
+    p.add_argument("--operators", help="only mutants of these operators (comma-separated)")
     p.set_defaults(run=command_candidates)
     p = commands.add_parser("apply")
     p.add_argument("--mutants", required=True)

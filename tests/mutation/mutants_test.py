@@ -41,7 +41,7 @@ class Operators(unittest.TestCase):
             "  p -= n + m;", "  p += n - m;", "  ;"}),
         ("increment", in_function("p += n + m;", "++i;"), 3, {"  --i;", "  ;"}),
         ("conditional arms", in_function("y = c ? g(a, b) : h;"), 2, {
-            "  y = c ? h : g(a, b);", "  ;"}),
+            "  y = c ? h : g(a, b);", "  y = c ? g(0, b) : h;", "  y = c ? g(a, 0) : h;", "  ;"}),
         ("hexadecimal kept, zero only up", in_function("m = 0x7fu | 0;"), 2, {
             "  m = 0x80u | 0;", "  m = 0x7eu | 0;", "  m = 0x7fu | 1;", "  ;"}),
         ("template arguments and shifts", in_function("std::array<int, 3> a = b << c;"), 2,
@@ -58,6 +58,29 @@ class Operators(unittest.TestCase):
         ("preprocessor", "#define N 3\nint x;\n", 1, set()),
         ("static_assert over lines", "static_assert(N ==\n              3);\n", 2, set()),
         ("a cache hint", in_function("__builtin_prefetch(p + 1);"), 2, set()),
+        ("size and capacity", in_function("n = v.size() + p->capacity();"), 2, {
+            "  n = v.capacity() + p->capacity();", "  n = v.size() + p->size();",
+            "  n = v.size() - p->capacity();", "  ;"}),
+        ("arguments of a call", in_function('g(a, n + 1, 0, "s");'), 2, {
+            '  g(0, n + 1, 0, "s");', '  g(a, 0, 0, "s");', '  g(a, n - 1, 0, "s");',
+            '  g(a, n + 2, 0, "s");', '  g(a, n + 0, 0, "s");', '  g(a, n + 1, 1, "s");',
+            "  ;"}),
+        ("declarations are not calls", "void f(const T& a, int n) {\n  T x(a);\n}\n", 2,
+         set()),
+        ("operands of a condition", in_function("if (a && b(c)) g();"), 2, {
+            "  if (!(a && b(c))) g();", "  if (a || b(c)) g();", "  if (b(c)) g();",
+            "  if (a) g();", "  if (a && b(0)) g();"}),
+        ("a release inside a statement", in_function("if (p) std::free(p);"), 2, {
+            "  if (!(p)) std::free(p);", "  if (p) (void)(p);", "  if (p) std::free(0);"}),
+        ("a release that is the statement", in_function("delete q;"), 2, {"  ;"}),
+        ("swap and move", in_function("std::swap(a, b);"), 2, {
+            "  a = b;", "  std::swap(0, b);", "  std::swap(a, 0);", "  ;"}),
+        ("a move", in_function("m[std::move(k)] = 1;"), 2, {
+            "  m[k] = 1;", "  m[std::move(0)] = 1;", "  m[std::move(k)] = 2;",
+            "  m[std::move(k)] = 0;", "  ;"}),
+        ("integer constants of the same type",
+         "constexpr std::size_t kA = 4;\nconstexpr std::size_t kB = 8;\nconstexpr int kC = 1;\n"
+         + in_function("g(kA, kC);"), 5, {"  g(kB, kC);", "  g(0, kC);", "  g(kA, 0);", "  ;"}),
         ("attributes and alignment", "alignas(64) int fd = 1;\n", 1, {
             "alignas(64) int fd = 2;", "alignas(64) int fd = 0;"}),
     ]

@@ -3,8 +3,8 @@
 # default suite run against it. A fault that no test notices (a survivor) points at behaviour
 # that the tests leave unchecked. See tests/mutation/README.md.
 #
-#   tests/mutation/run.sh [--count N] [--jobs N] [--seed N] [--only ID,ID] [--out DIR]
-#                         [--timeout SECONDS] [--compare RESULTS.tsv]
+#   tests/mutation/run.sh [--count N] [--jobs N] [--seed N] [--operators OP,OP] [--only ID,ID]
+#                         [--out DIR] [--timeout SECONDS] [--compare RESULTS.tsv]
 #
 # Not part of CI and not a test: its figures count mutants.
 set -euo pipefail
@@ -16,6 +16,7 @@ mutants=$here/mutants.py
 count=60
 seed=1
 jobs=
+operators=
 only=
 out=$top/build-mutation
 limit=
@@ -32,6 +33,7 @@ while [ $# -gt 0 ]; do
     --count) count=$2 ;;
     --jobs) jobs=$2 ;;
     --seed) seed=$2 ;;
+    --operators) operators=$2 ;;
     --only) only=$2 ;;
     --out) out=$2 ;;
     --timeout) limit=$2 ;;
@@ -66,7 +68,7 @@ if [ -n "$only" ]; then
   python3 "$mutants" select --src "$out/snapshot" --only "$only" >"$out/mutants.tsv"
 else
   python3 "$mutants" generate --src "$out/snapshot" --count "$count" --seed "$seed" \
-    >"$out/mutants.tsv"
+    ${operators:+--operators "$operators"} >"$out/mutants.tsv"
 fi
 
 declare -A place

@@ -68,15 +68,48 @@ TEST(Polinom, PrintingLeavesTheValueAlone) {
   EXPECT_EQ(p.koef(), (std::vector<float>{0, 1, 2}));
 }
 
-TEST(Polinom, LongTextIsWrittenAsTheBufferFills) {
-  std::vector<float> many(100000, -12.375f);
-  std::string expected = "-12.375";
-  for (std::size_t i = 1; i < many.size(); ++i) {
-    expected += "-12.375x";
+// A coefficient repeated through a long value, with its text as a term after the constant.
+struct RepeatedTerm {
+  float coefficient;
+  std::string text;
+};
+
+struct LongTextCase {
+  std::vector<RepeatedTerm> cycle;
+  std::size_t terms;
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* os) { *os << c.terms << " terms"; }
+
+class LongText : public testing::TestWithParam<LongTextCase> {};
+
+// Each term is given the room of the widest one: the terms cross the output buffer's end at
+// every offset.
+TEST_P(LongText, IsWrittenAsTheBufferFills) {
+  const LongTextCase& c = GetParam();
+  std::vector<float> many;
+  std::string expected;
+  for (std::size_t i = 0; i < c.terms; ++i) {
+    const RepeatedTerm& term = c.cycle[i % c.cycle.size()];
+    many.push_back(term.coefficient);
+    if (i == 0) {
+      expected = term.text[0] == '+' ? term.text.substr(1) : term.text;
+      continue;
+    }
+    expected += term.text + "x";
     if (i > 1) expected.append("^").append(std::to_string(i));
   }
   EXPECT_EQ(text(make(many)), expected);
 }
+
+// The widest terms: the longest number text, with powers of six digits.
+INSTANTIATE_TEST_SUITE_P(Polinom, LongText,
+                         testing::Values(LongTextCase{{{-12.375f, "-12.375"}}, 100000},
+                                         LongTextCase{{{-1.17549435e-38f, "-1.17549e-38"},
+                                                       {1.17549435e-38f, "+1.17549e-38"},
+                                                       {-kInf, "-inf"},
+                                                       {-kNan, "-nan"}},
+                                                      120000}));
 
 // The power of a term is its index, zero terms counted, over many buffers of text.
 TEST(Polinom, PowersCountZeroTermsToo) {

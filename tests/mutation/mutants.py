@@ -337,15 +337,7 @@ def swap_conditional_arms(line, code, spans):
 
 
 def has_top_level_comma(code):
-    depth = 0
-    for c in code:
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        elif c == "," and depth == 0:
-            return True
-    return False
+    return next(argument_ends(code, 0, len(code))) < len(code)
 
 
 def matching_colon(code, question):

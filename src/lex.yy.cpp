@@ -107,7 +107,6 @@ void pripremi() {
   ulaz.kapacitet = kPocetniKapacitet;
   ulaz.podaci = static_cast<char*>(std::malloc(ulaz.kapacitet + kZavrsetak));
   if (ulaz.podaci == nullptr) greskaSkenera("out of dynamic memory in yy_create_buffer()");
-  std::memset(ulaz.podaci, 0, kZavrsetak);
   ulaz.spreman = true;
 }
 

@@ -505,8 +505,8 @@ def declares(before):
         r"\b(return|else|case|new|delete|throw|co_return)$", before)
 
 
-def argument_ends(code, start, stop):
-    """The columns of the top-level commas between start and stop, and stop."""
+def top_level(code, start, stop):
+    """The columns between start and stop that stand outside every bracket opened there."""
     depth = 0
     for i in range(start, stop):
         c = code[i]
@@ -514,7 +514,14 @@ def argument_ends(code, start, stop):
             depth += 1
         elif c in ")]}":
             depth -= 1
-        elif c == "," and depth == 0:
+        elif depth == 0:
+            yield i
+
+
+def argument_ends(code, start, stop):
+    """The columns of the top-level commas between start and stop, and stop."""
+    for i in top_level(code, start, stop):
+        if code[i] == ",":
             yield i
     yield stop
 
@@ -536,23 +543,15 @@ def drop_conjuncts(line, code, spans):
 
 
 def top_level_operands(code, start, stop):
+    """The spans of the operands joined by top-level && or || between start and stop, and the
+    operators between them."""
     parts, operators = [], []
-    depth = 0
     begin = start
-    i = start
-    while i < stop:
-        c = code[i]
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        elif depth == 0 and code[i : i + 2] in ("&&", "||"):
+    for i in top_level(code, start, stop):
+        if i >= begin and code[i : i + 2] in ("&&", "||"):
             parts.append((begin, i))
             operators.append(code[i : i + 2])
             begin = i + 2
-            i += 2
-            continue
-        i += 1
     parts.append((begin, stop))
     return parts, operators
 

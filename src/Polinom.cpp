@@ -13,16 +13,20 @@ namespace {
 // When both operands are NaN the hardware keeps the first one, but which operand comes first
 // is the compiler's choice; the sign of a NaN shows in the output, so it is chosen here: a NaN
 // first operand is the result.
-float saberiKoef(float prvi, float drugi) { return std::isnan(prvi) ? prvi : prvi + drugi; }
-float oduzmiKoef(float prvi, float drugi) { return std::isnan(prvi) ? prvi : prvi - drugi; }
+Koeficijent saberiKoef(Koeficijent prvi, Koeficijent drugi) {
+  return std::isnan(prvi) ? prvi : prvi + drugi;
+}
+Koeficijent oduzmiKoef(Koeficijent prvi, Koeficijent drugi) {
+  return std::isnan(prvi) ? prvi : prvi - drugi;
+}
 
-// '+', the widest text of a float with its scratch bytes, "x^" and the digits of the largest
+// '+', the widest text of a coefficient with its scratch bytes, "x^" and the digits of the largest
 // power.
 constexpr std::size_t kNajduziClan = 1 + kMestoZaBroj + 2 + 20;
 
 // The term of a non-zero coefficient k at power `stepen`: the constant is its number alone; a
 // higher power has '+' before a positive number and no number for exactly 1.
-char* zapisiClan(char* p, float k, std::size_t stepen) {
+char* zapisiClan(char* p, Koeficijent k, std::size_t stepen) {
   if (stepen == 0) return zapisiBroj(p, k);
   // The '+' is stored always and counted only before a positive number: the signs of
   // coefficients follow no pattern that a branch could learn.
@@ -41,9 +45,9 @@ char* zapisiClan(char* p, float k, std::size_t stepen) {
 
 // A term whose coefficient is zero (either sign) is left out; a NaN is written.
 void Polinom::zapisi(Izlaz& cilj) const {
-  const std::vector<float>& k = koeficijenti;
+  const std::vector<Koeficijent>& k = koeficijenti;
   for (std::size_t stepen = 0; stepen < k.size(); ++stepen)
-    if (k[stepen] != 0) cilj.zauzmi(zapisiClan(cilj.mesto(kNajduziClan), k[stepen], stepen));
+    if (k[stepen] != 0) cilj.zauzmi(zapisiClan(cilj.prostorZa(kNajduziClan), k[stepen], stepen));
 }
 
 void Polinom::stampajPolinom() const {
@@ -70,7 +74,7 @@ Polinom Polinom::unarniMinus() const {
 // The result has the longer operand's length: below the shorter one element i is
 // right[i] + left[i], above it the longer operand's terms are carried over unchanged.
 Polinom& Polinom::operator+=(const Polinom& drugi) {
-  const std::vector<float>& desni = drugi.koeficijenti;
+  const std::vector<Koeficijent>& desni = drugi.koeficijenti;
   std::size_t kraci = std::min(koeficijenti.size(), desni.size());
   for (std::size_t i = 0; i < kraci; ++i) koeficijenti[i] = saberiKoef(desni[i], koeficijenti[i]);
   koeficijenti.insert(koeficijenti.end(), desni.begin() + static_cast<std::ptrdiff_t>(kraci),
@@ -80,17 +84,17 @@ Polinom& Polinom::operator+=(const Polinom& drugi) {
 
 // The result has the longer operand's length; a coefficient that an operand lacks counts as 0.
 Polinom& Polinom::operator-=(const Polinom& drugi) {
-  const std::vector<float>& desni = drugi.koeficijenti;
+  const std::vector<Koeficijent>& desni = drugi.koeficijenti;
   std::size_t kraci = std::min(koeficijenti.size(), desni.size());
   for (std::size_t i = 0; i < kraci; ++i) koeficijenti[i] = oduzmiKoef(koeficijenti[i], desni[i]);
   // 0 - r rather than -r: it keeps the sign of a NaN and gives +0 for a zero.
   for (std::size_t i = kraci; i < desni.size(); ++i)
-    koeficijenti.push_back(oduzmiKoef(0.0f, desni[i]));
+    koeficijenti.push_back(oduzmiKoef(Koeficijent{0}, desni[i]));
   return *this;
 }
 
 void Polinom::promeniZnak() {
-  for (float& k : koeficijenti) k = -k;
+  for (Koeficijent& k : koeficijenti) k = -k;
 }
 
 bool Polinom::jednakoSa(const Polinom& drugi) const {

@@ -1,15 +1,23 @@
 // A polynomial in x with single-precision coefficients, constant term first.
+//
+// The text form of a result: `zapisi` (Polinom.cpp) writes the terms, leaving out the zero ones,
+// with the '+', the 'x' and the power; each coefficient's digits come from `zapisiBroj`
+// (float_text.cpp); `stampajIstinu` (parser.tab.cpp) writes "True" and "False"; `Izlaz`
+// (output.h) ends each line and writes it. bench/gen.cpp models the same text through
+// std::to_chars, to check the program's output on the workloads.
 #pragma once
 
 #include <cstddef>
 #include <vector>
+
+#include "koeficijent.h"
 
 class Izlaz;
 
 class Polinom {
  public:
   // Appends k as the coefficient of the next higher power.
-  void dodajkoef(float k) { koeficijenti.push_back(k); }
+  void dodajkoef(Koeficijent k) { koeficijenti.push_back(k); }
 
   // Writes the text form and a line end to standard output.
   void stampajPolinom() const;
@@ -36,11 +44,11 @@ class Polinom {
 
   // Empties the value but keeps its storage, for reuse.
   void isprazni() { koeficijenti.clear(); }
-  std::size_t zauzetoBajtova() const { return koeficijenti.capacity() * sizeof(float); }
+  std::size_t zauzetoBajtova() const { return koeficijenti.capacity() * sizeof(Koeficijent); }
 
-  const std::vector<float>& koef() const { return koeficijenti; }
+  const std::vector<Koeficijent>& koef() const { return koeficijenti; }
 
  private:
   // Element i is the coefficient of x^i; trailing zeros are kept and count for equality.
-  std::vector<float> koeficijenti;
+  std::vector<Koeficijent> koeficijenti;
 };

@@ -209,7 +209,7 @@ void preskociDok(const bool (&tabela)[256], std::size_t& pomak) {
 }
 
 // Ends the current token after `duzina` bytes.
-void uzmi(std::size_t duzina) {
+void zavrsiToken(std::size_t duzina) {
   yytext = ulaz.podaci + ulaz.pocetak;
   yyleng = duzina;
   ulaz.pocetak += duzina;
@@ -221,8 +221,8 @@ void odjekniBajt() {
 }
 
 // The number's text goes to double by the library's correctly rounded conversion, then to
-// float.
-float pretvoriBroj(const char* prvi, const char* poslednji) {
+// the coefficient type.
+Koeficijent pretvoriBroj(const char* prvi, const char* poslednji) {
   double vrednost = 0;
   if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range) {
     // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
@@ -231,7 +231,7 @@ float pretvoriBroj(const char* prvi, const char* poslednji) {
         prvi[negativan ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
     vrednost = negativan ? -apsolutna : apsolutna;
   }
-  return static_cast<float>(vrednost);
+  return static_cast<Koeficijent>(vrednost);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.
@@ -249,14 +249,14 @@ int skenirajBroj(std::size_t pomak) {
   }
   const char* prvi = ulaz.podaci + ulaz.pocetak;
   yylval.broj = pretvoriBroj(prvi, prvi + pomak);
-  uzmi(pomak);
+  zavrsiToken(pomak);
   return BROJ;
 }
 
 int skenirajMinus() {
   int sledeci = bajtNa(1);
   if (sledeci >= 0 && kTabele.cifra[sledeci]) return skenirajBroj(1);
-  uzmi(1);
+  zavrsiToken(1);
   return '-';
 }
 
@@ -266,9 +266,9 @@ int imeIliSlovo(std::size_t duzina) {
     odjekniBajt();
     return kBezTokena;
   }
-  yylval.ime = rezervnaImena.uzmi();
+  yylval.ime = rezervnaImena.izdaj();
   yylval.ime->assign(ulaz.podaci + ulaz.pocetak, duzina);
-  uzmi(duzina);
+  zavrsiToken(duzina);
   return IME;
 }
 
@@ -292,7 +292,7 @@ int skenirajIme() {
 // The current byte followed by '=' is the token `kod`; the byte alone is echoed.
 int skenirajPar(int kod) {
   if (bajtNa(1) == '=') {
-    uzmi(2);
+    zavrsiToken(2);
     return kod;
   }
   odjekniBajt();
@@ -310,7 +310,7 @@ int yylex() {
         ++ulaz.pocetak;
         break;
       case kSamostalan:
-        uzmi(1);
+        zavrsiToken(1);
         return c;
       case kCrtica:
         return skenirajMinus();

@@ -48,7 +48,7 @@ void zapisiRedGreske(const char* poruka) {
 
 // A line of the calculator's own that cannot be written ends the run; what is still pending
 // is dropped.
-void Izlaz::isprazni(bool tiho) {
+void Izlaz::posalji(bool tiho) {
   bool zapisano = zapisiSve(fd_, bafer_, duzina_);
   duzina_ = 0;
   if (zapisano || tiho) return;
@@ -62,7 +62,7 @@ void zavrsi(Greska vrsta, const char* poruka) {
     izlaz.upisi(poruka, std::strlen(poruka));
     izlaz.zavrsiRed();
   } else {
-    izlaz.isprazniTiho();
+    izlaz.posaljiTiho();
     zapisiRedGreske(poruka);
   }
   std::_Exit(static_cast<int>(vrsta));

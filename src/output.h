@@ -20,8 +20,8 @@ class Izlaz {
   void odjekni(const char* bajtovi, std::size_t n) { dodaj(bajtovi, n, true); }
 
   // Room for n <= kKapacitet contiguous bytes of own text; zauzmi() says where the text ends.
-  char* mesto(std::size_t n) {
-    if (kKapacitet - duzina_ < n) isprazni(false);
+  char* prostorZa(std::size_t n) {
+    if (kKapacitet - duzina_ < n) posalji(false);
     return bafer_ + duzina_;
   }
   void zauzmi(const char* kraj) { duzina_ = static_cast<std::size_t>(kraj - bafer_); }
@@ -29,11 +29,11 @@ class Izlaz {
   // Ends a line of own text and writes everything pending with one write.
   void zavrsiRed() {
     upisi("\n", 1);
-    isprazni(false);
+    posalji(false);
   }
 
   // Writes what is pending, ignoring a failure: the end of a run.
-  void isprazniTiho() { isprazni(true); }
+  void posaljiTiho() { posalji(true); }
 
   // Points the buffer at another descriptor (tests); pending bytes are dropped.
   void preusmeri(int fd) {
@@ -50,12 +50,12 @@ class Izlaz {
       duzina_ = kKapacitet;
       bajtovi += deo;
       n -= deo;
-      isprazni(tiho);
+      posalji(tiho);
     }
     std::memcpy(bafer_ + duzina_, bajtovi, n);
     duzina_ += n;
   }
-  void isprazni(bool tiho);
+  void posalji(bool tiho);
 
   int fd_;
   std::size_t duzina_ = 0;

@@ -360,19 +360,19 @@ constexpr const char* kNemaMemorije = "memory exhausted";
 // last place of the full stack, so at most 9999 entries are ever in use.
 class StekParsiranja {
  public:
-  static constexpr std::size_t kPocetnoMesto = 200;
-  static constexpr std::size_t kNajviseMesta = 10000;
+  static constexpr std::size_t kPocetniKapacitet = 200;
+  static constexpr std::size_t kNajveciKapacitet = 10000;
 
-  StekParsiranja() { povecaj(kPocetnoMesto); }
+  StekParsiranja() { povecaj(kPocetniKapacitet); }
   StekParsiranja(const StekParsiranja&) = delete;
   StekParsiranja& operator=(const StekParsiranja&) = delete;
   ~StekParsiranja() { std::free(stavke_); }
 
   void stavi(Stanje stanje, YYSTYPE vrednost) {
     stavke_[velicina_++] = Stavka{stanje, false, vrednost};
-    if (velicina_ == mesto_) {
-      if (mesto_ == kNajviseMesta) yyerror(kNemaMemorije);
-      povecaj(mesto_ * 2 < kNajviseMesta ? mesto_ * 2 : kNajviseMesta);
+    if (velicina_ == kapacitet_) {
+      if (kapacitet_ == kNajveciKapacitet) yyerror(kNemaMemorije);
+      povecaj(kapacitet_ * 2 < kNajveciKapacitet ? kapacitet_ * 2 : kNajveciKapacitet);
     }
   }
   void skini(std::size_t n) { velicina_ -= n; }
@@ -386,16 +386,16 @@ class StekParsiranja {
   Stavka& stavka(std::size_t ispod) { return stavke_[velicina_ - 1 - ispod]; }
 
  private:
-  void povecaj(std::size_t mesto) {
-    auto* vise = static_cast<Stavka*>(std::realloc(stavke_, mesto * sizeof(Stavka)));
+  void povecaj(std::size_t kapacitet) {
+    auto* vise = static_cast<Stavka*>(std::realloc(stavke_, kapacitet * sizeof(Stavka)));
     if (vise == nullptr) yyerror(kNemaMemorije);
     stavke_ = vise;
-    mesto_ = mesto;
+    kapacitet_ = kapacitet;
   }
 
   Stavka* stavke_ = nullptr;
   std::size_t velicina_ = 0;
-  std::size_t mesto_ = 0;
+  std::size_t kapacitet_ = 0;
 };
 
 void stampajIstinu(bool vazi) {
@@ -409,7 +409,7 @@ void stampajIstinu(bool vazi) {
 // Temporaries are made and released through here; released ones are reused.
 Rezerve<Polinom> rezervniPolinomi;
 
-Polinom* noviPrivremeni() { return rezervniPolinomi.uzmi(); }
+Polinom* noviPrivremeni() { return rezervniPolinomi.izdaj(); }
 
 void oslobodi(Polinom* privremeni) {
   privremeni->isprazni();
@@ -583,6 +583,6 @@ int main() {
   // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
   std::set_new_handler([] { yyerror(kNemaMemorije); });
   yyparse();
-  izlaz.isprazniTiho();
+  izlaz.posaljiTiho();
   return 0;
 }

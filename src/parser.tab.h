@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "koeficijent.h"
+
 class Polinom;
 
 enum yytokentype {
@@ -19,7 +21,7 @@ enum yytokentype {
 // Exactly one member is meaningful, chosen by the grammar symbol that carries the value.
 union YYSTYPE {
   std::string* ime;  // a name's text, made by the scanner, released by the action that uses it
-  float broj;
+  Koeficijent broj;
   Polinom* polinom;  // an expression's value: a temporary, or a variable's value borrowed
   bool logicki;
 };

@@ -14,7 +14,7 @@ class Rezerve {
   Rezerve() { cuvane_.reserve(kNajvise); }
 
   // An object to reuse, or a new one; its contents are the caller's to overwrite.
-  T* uzmi() {
+  T* izdaj() {
     if (cuvane_.empty()) return new T();
     T* rezerva = cuvane_.back().release();
     cuvane_.pop_back();

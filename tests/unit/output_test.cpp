@@ -64,7 +64,7 @@ std::vector<std::string> writesOfSession() {
   }
   std::string echoed(Izlaz::kKapacitet + 5, '#');
   out->odjekni(echoed.data(), echoed.size());
-  out->isprazniTiho();
+  out->posaljiTiho();
   return recorder.finish();
 }
 

@@ -27,7 +27,7 @@ std::string text(const Polinom& p) {
   TempFile file;
   auto out = std::make_unique<Izlaz>(file.fd());
   p.zapisi(*out);
-  out->isprazniTiho();
+  out->posaljiTiho();
   return file.contents();
 }
 

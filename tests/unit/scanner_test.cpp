@@ -54,7 +54,7 @@ Scan scan(const std::string& input) {
   izlaz.preusmeri(echo.fd());
   Scan result;
   for (int token; (token = yylex()) != 0;) result.tokens += describe(token) + " ";
-  izlaz.isprazniTiho();
+  izlaz.posaljiTiho();
   result.echoed = echo.contents();
   return result;
 }

@@ -159,6 +159,10 @@ check_install() {
 # has chosen a licence; that one is said, not passed over.
 check_lintian() {
   local deb=$1 out
+  if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed"
+    return
+  fi
   out=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges')
   printf '%s\n' "$out"
   grep -E '^[EW]: ' <<<"$out" | grep -qv ': no-copyright-file$' && fail "lintian $deb"
@@ -169,10 +173,11 @@ check_lintian() {
 }
 
 check_package() {
-  local deb contents unpacked version
+  local deb contents unpacked version refusal
   rm -rf "$dir/packages"
-  (cd "$dir" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_MAINTAINER= >/dev/null 2>&1) \
-    && fail "cpack made a package with no maintainer"
+  refusal=$(cd "$dir" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_MAINTAINER= 2>&1)
+  grep -q 'polycalc: the package has no maintainer' <<<"$refusal" \
+    || fail "cpack did not refuse a package with no maintainer"
   rm -rf "$dir/packages"
   if ! (cd "$dir" && cpack -G DEB >/dev/null); then
     fail "cpack -G DEB"
@@ -214,7 +219,8 @@ check_package() {
   check_lintian "$deb"
 }
 
-if cmake -S . -B "$dir" -DPOLYCALC_MAINTAINER="$maintainer" >"$dir.configure.log" 2>&1 \
+if cmake -S . -B "$dir" -DPOLYCALC_MAINTAINER="$maintainer" -DBUILD_TESTING=OFF \
+     -DPOLYCALC_BENCH=OFF >"$dir.configure.log" 2>&1 \
    && cmake --build "$dir" -j "$jobs" >/dev/null; then
   check_install
   check_package

@@ -11,11 +11,12 @@
 //
 // The tables have internal linkage, so the parser is included whole; its entry is renamed, as
 // this program has its own.
-#define main polycalc_main
+
 #include "parser.tab.cpp"  // NOLINT(bugprone-suspicious-include): see above
-#undef main
+
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>

@@ -1,18 +1,15 @@
 // The statement parser: an LALR(1) automaton, written out as tables, run over an explicit
 // parse stack.
 //
-// The automaton is written out as tables rather than as recursive descent because the moment
-// of each reduction is visible: a statement runs as soon as its newline is read, a name that
-// begins a statement is looked up only after the token behind it, and the stack depth (each
-// unary minus takes an entry) decides where "memory exhausted" starts.
-//
-// The grammar is src/parser.y; the rules below are numbered as bison numbers them there (rule
-// 0 being the one that bison adds, $accept: program $end), and tests/automaton/ checks the tables
-// against the automaton that bison derives from it. What a change of the language touches is
-// listed in README.md, "Changing the language".
-//
-// The actions are those of akcije.h, which bison's form of the parser calls too; this file
-// only moves their operands and results on and off the parse stack.
+// The grammar is src/parser.y. The parser that bison makes of it (POLYCALC_PARSER=bison) runs
+// the same automaton with the same actions (akcije.h), so the moment of each reduction, the
+// stack depth and "memory exhausted" are the same in both; this table stays beside it as a
+// device for speed: it reduces a run of unary minus signs at once (redukujNegacije), which
+// bison's parser does sign by sign (bench/README.md has the figures). The rules below are
+// numbered as bison numbers them in parser.y (rule 0 being the one that bison adds, $accept:
+// program $end), and tests/automaton/ checks the tables against the automaton that bison
+// derives from it. What a change of the language touches is listed in README.md, "Changing
+// the language".
 
 #include "parser.tab.h"
 

@@ -27,9 +27,9 @@ import sys
 from dataclasses import dataclass
 
 # How strongly each unit is sampled; a unit not named here weighs 1. The named ones carry the
-# behaviour: the parser and its actions with the variable table (akcije), the scanner's rules and refills, the
-# arithmetic and equality, the text form, the output's flushing and error paths, and the spare
-# pools, which decide the memory of a long session.
+# behaviour: the parser, the grammar's actions and the variable table (akcije), the scanner's
+# rules and refills, the arithmetic and equality, the text form, the output's flushing and
+# error paths, and the spare pools, which decide the memory of a long session.
 UNIT_WEIGHTS = {
     "parser.tab": 3,
     "akcije": 3,

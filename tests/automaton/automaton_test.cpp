@@ -310,7 +310,7 @@ class Comparison {
     }
     partner = theirs;
     bisonPartner = ours;
-    toCompare_.push_back({ours, theirs});
+    toCompare_.emplace_back(ours, theirs);
   }
 
   void compare(int oursNumber, int theirsNumber) {
@@ -374,8 +374,12 @@ class Comparison {
     }
     for (const auto& [symbolName, symbol] : kNonterminals)
       if (row.prelaz[symbol] != kNema && !bisonGotos.contains(symbol))
-        differ(where + "the table goes on " + symbolName + " to " + name(row.prelaz[symbol]) +
-                   ", bison goes nowhere",
+        differ(std::string(where)
+                   .append("the table goes on ")
+                   .append(symbolName)
+                   .append(" to ")
+                   .append(name(row.prelaz[symbol]))
+                   .append(", bison goes nowhere"),
                {theirsNumber});
 
     Inace otherwise = kOdbij;

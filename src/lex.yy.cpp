@@ -44,6 +44,12 @@ struct TabeleBajtova {
   VrstaBajta pocetni[256] = {};
   bool uImenu[256] = {};  // letters, digits, underscore
   bool cifra[256] = {};
+  bool slovo[256] = {};
+  // A run of echoed bytes goes on over stray bytes, NUL bytes of the input and blanks (and
+  // over letters standing alone, tested apart); each byte of it moves the echo on by its entry
+  // of odjek: 1 for a byte echoed, 0 for a blank.
+  bool uNizu[256] = {};
+  std::uint8_t odjek[256] = {};
 };
 
 // A character's table index: char may be signed, the tables are indexed by byte value.
@@ -67,6 +73,12 @@ constexpr TabeleBajtova napraviTabele() {
     tabele.uImenu[c] = tabele.uImenu[c - 'a' + 'A'] = true;
   }
   tabele.uImenu[indeks('_')] = true;
+  for (int c = 0; c < 256; ++c) {
+    tabele.slovo[c] = tabele.pocetni[c] == kSlovo;
+    tabele.uNizu[c] = tabele.pocetni[c] == kOstalo || tabele.pocetni[c] == kNulBajt ||
+                      tabele.pocetni[c] == kRazmak;
+    tabele.odjek[c] = tabele.pocetni[c] == kRazmak ? 0 : 1;
+  }
   return tabele;
 }
 
@@ -215,9 +227,34 @@ void zavrsiToken(std::size_t duzina) {
   ulaz.pocetak += duzina;
 }
 
-void odjekniBajt() {
-  izlaz.odjekni(ulaz.podaci + ulaz.pocetak, 1);
-  ++ulaz.pocetak;
+// Whether the byte at `i` of the data goes on a run of echoed bytes. A letter does only when
+// the byte after it, already read, cannot go on a name: then it is echoed alone.
+bool nastavljaNiz(const unsigned char* p, std::size_t i) {
+  bool samoSlovo = kTabele.slovo[p[i]] & !kTabele.uImenu[p[i + 1]] & (i + 1 < ulaz.kraj);
+  return (kTabele.uNizu[p[i]] | samoSlovo) & (i < ulaz.kraj);
+}
+
+// Bytes of a run stored at a time: room for them is asked for once.
+constexpr std::size_t kDeoNiza = 256;
+
+// From the current byte, which is echoed, on to where a token may start, up to the end of the
+// data read: stray bytes and lone letters echoed, blanks skipped. Every byte is stored and the
+// echo moves on by its table entry, so mixed kinds of bytes cost no branch each.
+void odjekniNiz() {
+  const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
+  bool dalje = true;
+  while (dalje) {
+    char* u = izlaz.prostorZaOdjek(kDeoNiza);
+    std::size_t duzina = 0;
+    std::size_t granica = ulaz.pocetak + kDeoNiza;
+    do {
+      u[duzina] = static_cast<char>(p[ulaz.pocetak]);
+      duzina += kTabele.odjek[p[ulaz.pocetak]];
+      ++ulaz.pocetak;
+      dalje = nastavljaNiz(p, ulaz.pocetak);
+    } while (dalje && ulaz.pocetak < granica);
+    izlaz.zauzmi(u + duzina);
+  }
 }
 
 // The number's text goes to double by the library's correctly rounded conversion, then to
@@ -263,7 +300,7 @@ int skenirajMinus() {
 // The name token of the first `duzina` bytes, or the letter echoed when it stands alone.
 int imeIliSlovo(std::size_t duzina) {
   if (duzina == 1) {
-    odjekniBajt();
+    odjekniNiz();
     return kBezTokena;
   }
   yylval.ime = rezervnaImena.izdaj();
@@ -295,7 +332,7 @@ int skenirajPar(int kod) {
     zavrsiToken(2);
     return kod;
   }
-  odjekniBajt();
+  odjekniNiz();
   return kBezTokena;
 }
 
@@ -330,12 +367,12 @@ int yylex() {
         break;
       case kNulBajt:
         if (ulaz.pocetak < ulaz.kraj)
-          odjekniBajt();
+          odjekniNiz();
         else if (!dopuni())
           return YYEOF;
         break;
       case kOstalo:
-        odjekniBajt();
+        odjekniNiz();
         break;
     }
     if (token != kBezTokena) return token;

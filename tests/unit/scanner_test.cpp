@@ -93,6 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string("a\0b\x80\xff#\0", 7)},
                     TokenCase{"", "", ""}));
 
+// A stray byte starts a run of echoed bytes that goes on over blanks and lone letters; the run
+// ends where a token may start: a letter followed by a name character, a digit after a full
+// stop, a byte that pairs with '=', a NUL byte of the input is echoed within it.
+INSTANTIATE_TEST_SUITE_P(StrayRuns, Tokens,
+                         testing::Values(TokenCase{"# a1 ?", "IME(a1) ", "#?"},
+                                         TokenCase{"#a b$c", "", "#ab$c"},
+                                         TokenCase{"#.5", "BROJ(5) ", "#."},
+                                         TokenCase{"$ x\ty :=1", ":= BROJ(1) ", "$xy"},
+                                         TokenCase{"@ a := b", ":= ", "@ab"},
+                                         TokenCase{"~-1", "BROJ(-1) ", "~"},
+                                         TokenCase{"%!=", "!= ", "%"},
+                                         TokenCase{std::string("?\0 \0a\0b1", 8), "IME(b1) ",
+                                                   std::string("?\0\0a\0", 5)},
+                                         TokenCase{"\\x_", "IME(x_) ", "\\"}));
+
 struct NumberCase {
   std::string text;
   float value;
@@ -223,6 +238,21 @@ TEST(Scanner, LongTokensSurviveRefills) {
   Scan s = scan(input);
   EXPECT_EQ(s.tokens, expected);
   EXPECT_EQ(s.echoed, "");
+}
+
+// Runs of stray bytes longer than the output buffer, and a lone-looking letter at the last
+// byte of a read, whose name goes on in the next read.
+TEST(Scanner, StrayRunsSurviveRefills) {
+  for (std::size_t length : {65535u, 65536u, 65537u, 131071u, 200000u}) {
+    std::string stray;
+    for (std::size_t i = 0; i < length; ++i) stray += i % 5 == 4 ? ' ' : "#x\x80;"[i % 4];
+    std::string echoed;
+    for (char c : stray)
+      if (c != ' ') echoed += c;
+    Scan s = scan(stray + "ab <1>\n");
+    EXPECT_EQ(s.tokens, "IME(ab) < BROJ(1) > NL ") << length;
+    EXPECT_TRUE(s.echoed == echoed) << length << ": " << s.echoed.size() << " bytes echoed";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -203,6 +204,63 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
   // The halfway points hold numbers where rounding once, straight to float, gives the other
   // neighbour, so a scanner that skipped double would fail above.
   EXPECT_GT(straightToFloatDiffers, 10000) << straightToFloatDiffers;
+}
+
+// Numbers of up to 15 digits take a short conversion of their own; it must give the bits of
+// the general one (std::from_chars to double, then float) for every count of digits and every
+// place of the point, at the 15/16-digit border, and at halfway points between floats written
+// with 15 to 17 digits, where a longer number taken as short rounds twice and misses.
+TEST(Scanner, ShortNumbersConvertAsTheGeneralConversion) {
+  std::mt19937_64 random(20261226);
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.000",
+                                      "999999999999999",
+                                      "-99999999999999.9",
+                                      "0.00000000000001",
+                                      "9007199254740993",
+                                      "900719925474099.3",
+                                      "0.1",
+                                      "0.3",
+                                      "16777217",
+                                      "3.40282346638528",
+                                      "340282356779733661637539395458142568448",
+                                      "0.000000000000000000000000000000000000000000001",
+                                      "1.17549435082229",
+                                      "123456789012345",
+                                      "1234567890123456"};
+  std::uniform_real_distribution<float> range(1e-3f, 1e6f);
+  for (int i = 0; i < 20000; ++i) {
+    float f = range(random);
+    double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2e6f))) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", 15 + i % 3, halfway);
+    numbers.emplace_back(text);
+  }
+  for (std::size_t digits = 1; digits <= 16; ++digits)
+    for (std::size_t whole = 1; whole <= digits; ++whole)
+      for (int i = 0; i < 600; ++i) {
+        std::string n = random() % 2 == 1 ? "-" : "";
+        for (std::size_t d = 0; d < digits; ++d) {
+          if (d == whole) n += '.';
+          bool leading = d == 0 && whole > 1;
+          n += static_cast<char>((leading ? '1' : '0') + random() % (leading ? 9 : 10));
+        }
+        numbers.push_back(n);
+      }
+  std::string input;
+  for (const std::string& n : numbers) input += n + " ";
+  TempFile in(input);
+  yyrestart(in.fd());
+  for (const std::string& n : numbers) {
+    ASSERT_EQ(yylex(), BROJ) << n;
+    double general = 0;
+    std::from_chars(n.data(), n.data() + n.size(), general);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj),
+              std::bit_cast<std::uint32_t>(static_cast<float>(general)))
+        << n;
+  }
 }
 
 // Names are matched several bytes at a time: every length around those steps, ended by each

@@ -46,15 +46,15 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "Polinom.h"
 #include "output.h"
 #include "rezerve.h"
+#include "tabela_promenljivih.h"
 
 // Every variable's value, by name.
-std::unordered_map<std::string, Polinom> promenljive;
+TabelaPromenljivih promenljive;
 
 namespace {
 
@@ -447,10 +447,10 @@ void dodeli(std::string* ime, const Stavka& izraz) {
 
 // The variable's own value, which the statement borrows.
 Polinom* potrazi(std::string* ime) {
-  auto nadjena = promenljive.find(*ime);
-  if (nadjena == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
+  Polinom* nadjena = promenljive.nadji(*ime);
+  if (nadjena == nullptr) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(ime);
-  return &nadjena->second;
+  return nadjena;
 }
 
 bool uporedi(const Stavka& levi, const Stavka& desni) {

@@ -229,9 +229,12 @@ void zavrsiToken(std::size_t duzina) {
 
 // Whether the byte at `i` of the data goes on a run of echoed bytes. A letter does only when
 // the byte after it, already read, cannot go on a name: then it is echoed alone.
+// The tests are combined as bits, not as conditions, so that the mix of kinds costs no branch.
 bool nastavljaNiz(const unsigned char* p, std::size_t i) {
-  bool samoSlovo = kTabele.slovo[p[i]] & !kTabele.uImenu[p[i + 1]] & (i + 1 < ulaz.kraj);
-  return (kTabele.uNizu[p[i]] | samoSlovo) & (i < ulaz.kraj);
+  auto bit = [](bool b) { return static_cast<unsigned>(b); };
+  unsigned samoSlovo =
+      bit(kTabele.slovo[p[i]]) & (bit(kTabele.uImenu[p[i + 1]]) ^ 1U) & bit(i + 1 < ulaz.kraj);
+  return ((bit(kTabele.uNizu[p[i]]) | samoSlovo) & bit(i < ulaz.kraj)) != 0;
 }
 
 // Bytes of a run stored at a time: room for them is asked for once.

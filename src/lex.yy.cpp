@@ -44,6 +44,12 @@ struct TabeleBajtova {
   VrstaBajta pocetni[256] = {};
   bool uImenu[256] = {};  // letters, digits, underscore
   bool cifra[256] = {};
+  bool slovo[256] = {};
+  // A run of echoed bytes goes on over stray bytes, NUL bytes of the input and blanks (and
+  // over letters standing alone, tested apart); each byte of it moves the echo on by its entry
+  // of odjek: 1 for a byte echoed, 0 for a blank.
+  bool uNizu[256] = {};
+  std::uint8_t odjek[256] = {};
 };
 
 // A character's table index: char may be signed, the tables are indexed by byte value.
@@ -67,6 +73,12 @@ constexpr TabeleBajtova napraviTabele() {
     tabele.uImenu[c] = tabele.uImenu[c - 'a' + 'A'] = true;
   }
   tabele.uImenu[indeks('_')] = true;
+  for (int c = 0; c < 256; ++c) {
+    tabele.slovo[c] = tabele.pocetni[c] == kSlovo;
+    tabele.uNizu[c] = tabele.pocetni[c] == kOstalo || tabele.pocetni[c] == kNulBajt ||
+                      tabele.pocetni[c] == kRazmak;
+    tabele.odjek[c] = tabele.pocetni[c] == kRazmak ? 0 : 1;
+  }
   return tabele;
 }
 
@@ -215,14 +227,41 @@ void zavrsiToken(std::size_t duzina) {
   ulaz.pocetak += duzina;
 }
 
-void odjekniBajt() {
-  izlaz.odjekni(ulaz.podaci + ulaz.pocetak, 1);
-  ++ulaz.pocetak;
+// Whether the byte at `i` of the data goes on a run of echoed bytes. A letter does only when
+// the byte after it, already read, cannot go on a name: then it is echoed alone.
+// The tests are combined as bits, not as conditions, so that the mix of kinds costs no branch.
+bool nastavljaNiz(const unsigned char* p, std::size_t i) {
+  auto bit = [](bool b) { return static_cast<unsigned>(b); };
+  unsigned samoSlovo =
+      bit(kTabele.slovo[p[i]]) & (bit(kTabele.uImenu[p[i + 1]]) ^ 1U) & bit(i + 1 < ulaz.kraj);
+  return ((bit(kTabele.uNizu[p[i]]) | samoSlovo) & bit(i < ulaz.kraj)) != 0;
 }
 
-// The number's text goes to double by the library's correctly rounded conversion, then to
-// the coefficient type.
-Koeficijent pretvoriBroj(const char* prvi, const char* poslednji) {
+// Bytes of a run stored at a time: room for them is asked for once.
+constexpr std::size_t kDeoNiza = 256;
+
+// From the current byte, which is echoed, on to where a token may start, up to the end of the
+// data read: stray bytes and lone letters echoed, blanks skipped. Every byte is stored and the
+// echo moves on by its table entry, so mixed kinds of bytes cost no branch each.
+void odjekniNiz() {
+  const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
+  bool dalje = true;
+  while (dalje) {
+    char* u = izlaz.prostorZaOdjek(kDeoNiza);
+    std::size_t duzina = 0;
+    std::size_t granica = ulaz.pocetak + kDeoNiza;
+    do {
+      u[duzina] = static_cast<char>(p[ulaz.pocetak]);
+      duzina += kTabele.odjek[p[ulaz.pocetak]];
+      ++ulaz.pocetak;
+      dalje = nastavljaNiz(p, ulaz.pocetak);
+    } while (dalje && ulaz.pocetak < granica);
+    izlaz.zauzmi(u + duzina);
+  }
+}
+
+// The library's correctly rounded conversion of a number's text to double.
+double pretvoriOpste(const char* prvi, const char* poslednji) {
   double vrednost = 0;
   if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range) {
     // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
@@ -231,15 +270,43 @@ Koeficijent pretvoriBroj(const char* prvi, const char* poslednji) {
         prvi[negativan ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
     vrednost = negativan ? -apsolutna : apsolutna;
   }
-  return static_cast<Koeficijent>(vrednost);
+  return vrednost;
+}
+
+// A number of at most this many digits is an integer below 2^53 over a power of ten that
+// double holds exactly, so that one division, correctly rounded, gives the double that the
+// general conversion gives.
+constexpr std::size_t kCifaraKratkog = 15;
+constexpr double kStepeniDesetke[kCifaraKratkog] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+// The digits in [prvi, poslednji) appended to `celo`.
+std::uint64_t dodajCifre(std::uint64_t celo, const char* prvi, const char* poslednji) {
+  for (const char* p = prvi; p < poslednji; ++p) celo = celo * 10 + static_cast<unsigned>(*p - '0');
+  return celo;
+}
+
+// The number's text, its digits from `cifre` and its fraction (if any) from `tacka`, goes to
+// double, then to the coefficient type.
+Koeficijent pretvoriBroj(const char* prvi, const char* cifre, const char* tacka,
+                         const char* poslednji) {
+  const char* razlomak = tacka < poslednji ? tacka + 1 : poslednji;
+  auto cifaraRazlomka = static_cast<std::size_t>(poslednji - razlomak);
+  if (static_cast<std::size_t>(tacka - cifre) + cifaraRazlomka > kCifaraKratkog)
+    return static_cast<Koeficijent>(pretvoriOpste(prvi, poslednji));
+  std::uint64_t celo = dodajCifre(dodajCifre(0, cifre, tacka), razlomak, poslednji);
+  double vrednost = static_cast<double>(celo) / kStepeniDesetke[cifaraRazlomka];
+  return static_cast<Koeficijent>(prvi < cifre ? -vrednost : vrednost);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.
 int skenirajBroj(std::size_t pomak) {
+  std::size_t cifre = pomak;
   if (bajtNa(pomak) == '0')
     ++pomak;
   else
     preskociDok(kTabele.cifra, pomak);
+  std::size_t tacka = pomak;
   if (bajtNa(pomak) == '.') {
     int posle = bajtNa(pomak + 1);
     if (posle >= 0 && kTabele.cifra[posle]) {
@@ -248,7 +315,7 @@ int skenirajBroj(std::size_t pomak) {
     }
   }
   const char* prvi = ulaz.podaci + ulaz.pocetak;
-  yylval.broj = pretvoriBroj(prvi, prvi + pomak);
+  yylval.broj = pretvoriBroj(prvi, prvi + cifre, prvi + tacka, prvi + pomak);
   zavrsiToken(pomak);
   return BROJ;
 }
@@ -263,7 +330,7 @@ int skenirajMinus() {
 // The name token of the first `duzina` bytes, or the letter echoed when it stands alone.
 int imeIliSlovo(std::size_t duzina) {
   if (duzina == 1) {
-    odjekniBajt();
+    odjekniNiz();
     return kBezTokena;
   }
   yylval.ime = rezervnaImena.izdaj();
@@ -295,7 +362,7 @@ int skenirajPar(int kod) {
     zavrsiToken(2);
     return kod;
   }
-  odjekniBajt();
+  odjekniNiz();
   return kBezTokena;
 }
 
@@ -330,12 +397,12 @@ int yylex() {
         break;
       case kNulBajt:
         if (ulaz.pocetak < ulaz.kraj)
-          odjekniBajt();
+          odjekniNiz();
         else if (!dopuni())
           return YYEOF;
         break;
       case kOstalo:
-        odjekniBajt();
+        odjekniNiz();
         break;
     }
     if (token != kBezTokena) return token;

@@ -44,12 +44,6 @@ struct TabeleBajtova {
   VrstaBajta pocetni[256] = {};
   bool uImenu[256] = {};  // letters, digits, underscore
   bool cifra[256] = {};
-  bool slovo[256] = {};
-  // A run of echoed bytes goes on over stray bytes, NUL bytes of the input and blanks (and
-  // over letters standing alone, tested apart); each byte of it moves the echo on by its entry
-  // of odjek: 1 for a byte echoed, 0 for a blank.
-  bool uNizu[256] = {};
-  std::uint8_t odjek[256] = {};
 };
 
 // A character's table index: char may be signed, the tables are indexed by byte value.
@@ -73,12 +67,6 @@ constexpr TabeleBajtova napraviTabele() {
     tabele.uImenu[c] = tabele.uImenu[c - 'a' + 'A'] = true;
   }
   tabele.uImenu[indeks('_')] = true;
-  for (int c = 0; c < 256; ++c) {
-    tabele.slovo[c] = tabele.pocetni[c] == kSlovo;
-    tabele.uNizu[c] = tabele.pocetni[c] == kOstalo || tabele.pocetni[c] == kNulBajt ||
-                      tabele.pocetni[c] == kRazmak;
-    tabele.odjek[c] = tabele.pocetni[c] == kRazmak ? 0 : 1;
-  }
   return tabele;
 }
 
@@ -227,37 +215,9 @@ void zavrsiToken(std::size_t duzina) {
   ulaz.pocetak += duzina;
 }
 
-// Whether the byte at `i` of the data goes on a run of echoed bytes. A letter does only when
-// the byte after it, already read, cannot go on a name: then it is echoed alone.
-// The tests are combined as bits, not as conditions, so that the mix of kinds costs no branch.
-bool nastavljaNiz(const unsigned char* p, std::size_t i) {
-  auto bit = [](bool b) { return static_cast<unsigned>(b); };
-  unsigned samoSlovo =
-      bit(kTabele.slovo[p[i]]) & (bit(kTabele.uImenu[p[i + 1]]) ^ 1U) & bit(i + 1 < ulaz.kraj);
-  return ((bit(kTabele.uNizu[p[i]]) | samoSlovo) & bit(i < ulaz.kraj)) != 0;
-}
-
-// Bytes of a run stored at a time: room for them is asked for once.
-constexpr std::size_t kDeoNiza = 256;
-
-// From the current byte, which is echoed, on to where a token may start, up to the end of the
-// data read: stray bytes and lone letters echoed, blanks skipped. Every byte is stored and the
-// echo moves on by its table entry, so mixed kinds of bytes cost no branch each.
-void odjekniNiz() {
-  const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
-  bool dalje = true;
-  while (dalje) {
-    char* u = izlaz.prostorZaOdjek(kDeoNiza);
-    std::size_t duzina = 0;
-    std::size_t granica = ulaz.pocetak + kDeoNiza;
-    do {
-      u[duzina] = static_cast<char>(p[ulaz.pocetak]);
-      duzina += kTabele.odjek[p[ulaz.pocetak]];
-      ++ulaz.pocetak;
-      dalje = nastavljaNiz(p, ulaz.pocetak);
-    } while (dalje && ulaz.pocetak < granica);
-    izlaz.zauzmi(u + duzina);
-  }
+void odjekniBajt() {
+  izlaz.odjekni(ulaz.podaci + ulaz.pocetak, 1);
+  ++ulaz.pocetak;
 }
 
 // The library's correctly rounded conversion of a number's text to double.
@@ -330,7 +290,7 @@ int skenirajMinus() {
 // The name token of the first `duzina` bytes, or the letter echoed when it stands alone.
 int imeIliSlovo(std::size_t duzina) {
   if (duzina == 1) {
-    odjekniNiz();
+    odjekniBajt();
     return kBezTokena;
   }
   yylval.ime = rezervnaImena.izdaj();
@@ -362,7 +322,7 @@ int skenirajPar(int kod) {
     zavrsiToken(2);
     return kod;
   }
-  odjekniNiz();
+  odjekniBajt();
   return kBezTokena;
 }
 
@@ -397,12 +357,12 @@ int yylex() {
         break;
       case kNulBajt:
         if (ulaz.pocetak < ulaz.kraj)
-          odjekniNiz();
+          odjekniBajt();
         else if (!dopuni())
           return YYEOF;
         break;
       case kOstalo:
-        odjekniNiz();
+        odjekniBajt();
         break;
     }
     if (token != kBezTokena) return token;

@@ -20,9 +20,10 @@ class Izlaz {
   void odjekni(const char* bajtovi, std::size_t n) { dodaj(bajtovi, n, true); }
 
   // Room for n <= kKapacitet contiguous bytes of own text; zauzmi() says where the text ends.
-  char* prostorZa(std::size_t n) { return prostor(n, false); }
-  // The same for stray input bytes, whose failure to be written is ignored.
-  char* prostorZaOdjek(std::size_t n) { return prostor(n, true); }
+  char* prostorZa(std::size_t n) {
+    if (kKapacitet - duzina_ < n) posalji(false);
+    return bafer_ + duzina_;
+  }
   void zauzmi(const char* kraj) { duzina_ = static_cast<std::size_t>(kraj - bafer_); }
 
   // Ends a line of own text and writes everything pending with one write.
@@ -41,10 +42,6 @@ class Izlaz {
   }
 
  private:
-  char* prostor(std::size_t n, bool tiho) {
-    if (kKapacitet - duzina_ < n) posalji(tiho);
-    return bafer_ + duzina_;
-  }
   // `tiho`: a failure to write the bytes is ignored.
   void dodaj(const char* bajtovi, std::size_t n, bool tiho) {
     while (n > kKapacitet - duzina_) {

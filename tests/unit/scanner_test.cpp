@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string("a\0b\x80\xff#\0", 7)},
                     TokenCase{"", "", ""}));
 
-// A stray byte starts a run of echoed bytes that goes on over blanks and lone letters; the run
-// ends where a token may start: a letter followed by a name character, a digit after a full
-// stop, a byte that pairs with '=', a NUL byte of the input is echoed within it.
+// Stray bytes mixed with blanks and lone letters are echoed, the blanks skipped, up to where a
+// token starts: a letter followed by a name character, a digit after a full stop, a byte that
+// pairs with '='; a NUL byte of the input is echoed like any other.
 INSTANTIATE_TEST_SUITE_P(StrayRuns, Tokens,
                          testing::Values(TokenCase{"# a1 ?", "IME(a1) ", "#?"},
                                          TokenCase{"#a b$c", "", "#ab$c"},
@@ -298,8 +298,8 @@ TEST(Scanner, LongTokensSurviveRefills) {
   EXPECT_EQ(s.echoed, "");
 }
 
-// Runs of stray bytes longer than the output buffer, and a lone-looking letter at the last
-// byte of a read, whose name goes on in the next read.
+// Stray bytes longer than the output buffer, and a lone-looking letter at the last byte of a
+// read, whose name goes on in the next read.
 TEST(Scanner, StrayRunsSurviveRefills) {
   for (std::size_t length : {65535u, 65536u, 65537u, 131071u, 200000u}) {
     std::string stray;

@@ -11,8 +11,6 @@ class Rezerve {
  public:
   static constexpr std::size_t kNajvise = 16;
 
-  Rezerve() { cuvane_.reserve(kNajvise); }
-
   // An object to reuse, or a new one; its contents are the caller's to overwrite.
   T* izdaj() {
     if (cuvane_.empty()) return new T();

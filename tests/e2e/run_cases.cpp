@@ -747,24 +747,54 @@ bool resumeWhenHeld(Child& c, const std::string& later, Outcome& result) {
   return true;
 }
 
-// Feeds the steps of input, each once the output before it has arrived, and collects both
-// outputs until the child has closed them; false on a hang.
-bool pump(Child& c, const std::vector<Step>& steps, Outcome& result) {
-  std::size_t step = 0;
-  std::size_t written = 0;
-  std::size_t slowTurn = 0;
-  auto stepSent = [&] {
-    while (step < steps.size() && written == steps[step].bytes.size()) {
-      ++step;
-      written = 0;
+// The input of a fed pipe, sent a step at a time, each once the output before it has arrived.
+class Feed {
+ public:
+  Feed(Child& c, const std::vector<Step>& steps) : c_(c), steps_(steps) { passSent(); }
+
+  // Whether input can be sent now. A program that has closed its output gets no more steps:
+  // their output cannot arrive.
+  bool due(const std::string& out) {
+    if (c_.inWrite < 0) return false;
+    bool waiting = out.size() < steps_[step_].after;
+    if (waiting && c_.outRead < 0) closeFd(c_.inWrite);
+    return !waiting;
+  }
+
+  // Writes what the pipe takes of the current step; a program that stopped reading gets
+  // nothing more.
+  void send() {
+    const std::string& bytes = steps_[step_].bytes;
+    ssize_t w = write(c_.inWrite, bytes.data() + written_, bytes.size() - written_);
+    if (w > 0) written_ += static_cast<std::size_t>(w);
+    if (w < 0 && errno != EAGAIN && errno != EINTR)
+      closeFd(c_.inWrite);
+    else
+      passSent();
+  }
+
+ private:
+  // Moves past the steps sent whole, and ends the input after the last.
+  void passSent() {
+    while (step_ < steps_.size() && written_ == steps_[step_].bytes.size()) {
+      ++step_;
+      written_ = 0;
     }
-    if (step == steps.size() && c.inWrite >= 0) closeFd(c.inWrite);
-  };
-  stepSent();
+    if (step_ == steps_.size() && c_.inWrite >= 0) closeFd(c_.inWrite);
+  }
+
+  Child& c_;
+  const std::vector<Step>& steps_;
+  std::size_t step_ = 0;
+  std::size_t written_ = 0;
+};
+
+// Feeds the input and collects both outputs until the child has closed them; false on a hang.
+bool pump(Child& c, const std::vector<Step>& steps, Outcome& result) {
+  Feed feed(c, steps);
+  std::size_t slowTurn = 0;
   while (c.outRead >= 0 || c.errRead >= 0 || c.inWrite >= 0) {
-    // A program that has closed its output gets no more steps: their output cannot arrive.
-    if (c.outRead < 0 && c.inWrite >= 0) closeFd(c.inWrite);
-    bool sending = c.inWrite >= 0 && result.out.size() >= steps[step].after;
+    bool sending = feed.due(result.out);
     pollfd fds[3];
     int n = 0;
     if (c.outRead >= 0) fds[n++] = {c.outRead, POLLIN, 0};
@@ -775,14 +805,7 @@ bool pump(Child& c, const std::vector<Step>& steps, Outcome& result) {
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       if (sending && fds[i].fd == c.inWrite) {
-        const std::string& bytes = steps[step].bytes;
-        ssize_t w = write(c.inWrite, bytes.data() + written, bytes.size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        // The program stopped reading: nothing more is sent.
-        if (w < 0 && errno != EAGAIN && errno != EINTR)
-          closeFd(c.inWrite);
-        else
-          stepSent();
+        feed.send();
       } else if (fds[i].fd == c.outRead) {
         bool open = c.slowReader
                         ? takeSome(c.outRead, result.out, slowTurn)
@@ -906,7 +929,6 @@ std::string describeStatus(const Outcome& o, int seconds) {
   return std::to_string(o.status);
 }
 
-// Checks one run; returns the report of a mismatch, or nothing.
 // stdout: packets: a write longer than a pipe's atomic size arrives as packets of that size,
 // so a packet of that size and the ones after it up to a shorter one make one write.
 std::vector<std::string_view> writesOf(const std::string& out,
@@ -932,6 +954,7 @@ std::optional<std::string_view> lineInPieces(const Outcome& got) {
   return std::nullopt;
 }
 
+// Checks one run; returns the report of a mismatch, or nothing.
 std::optional<std::string> check(const Case& c, const std::string& label, const Run& run,
                                  const Outcome& got, long long sweep) {
   if (!got.setupFailure.empty())
@@ -1072,15 +1095,16 @@ std::vector<std::optional<std::string>> runAll(const std::string& binary,
 
 // Each case's input, at the first value of its sweep, as DIR/TABLE-N for the N-th case of
 // TABLE.cases; an empty input is left out.
-void writeInputs(const std::vector<std::string>& paths,
-                 const std::vector<std::vector<Case>>& tables, const std::string& dir) {
-  for (std::size_t t = 0; t < tables.size(); ++t) {
-    std::string table = std::filesystem::path(paths[t]).stem();
-    for (std::size_t n = 0; n < tables[t].size(); ++n) {
-      const Case& c = tables[t][n];
+void writeInputs(const std::vector<std::string>& tablePaths, const std::string& dir) {
+  for (const std::string& tablePath : tablePaths) {
+    std::vector<Case> cases = readTable(tablePath);
+    std::string prefix = (std::filesystem::path(dir) / std::filesystem::path(tablePath).stem());
+    prefix += '-';
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+      const Case& c = cases[n];
       std::string input = materialize(c.input, c.sweeps.empty() ? 0 : c.sweeps[0].first);
       if (input.empty()) continue;
-      std::string path = dir + "/" + table + "-" + std::to_string(n + 1);
+      std::string path = prefix + std::to_string(n + 1);
       std::ofstream file(path, std::ios::binary);
       if (!file.write(input.data(), static_cast<std::streamsize>(input.size())))
         die("cannot write " + path);
@@ -1108,9 +1132,7 @@ int main(int argc, char** argv) {
       args.push_back(a);
   }
   if (!options.inputsDir.empty()) {
-    std::vector<std::vector<Case>> tables;
-    for (const std::string& path : args) tables.push_back(readTable(path));
-    writeInputs(args, tables, options.inputsDir);
+    writeInputs(args, options.inputsDir);
     return 0;
   }
   if (args.size() < 2)

@@ -78,8 +78,11 @@ loader_failed() { [ "$status" -eq 127 ]; }
 
 # The least limit, to a page, under which the loader starts the program: the band that follows
 # is where the program's own start-up needs memory, whatever this machine's libraries take.
+# Under much less the kernel cannot even start the loader (SIGSEGV), so the search starts above.
 least_started_limit() {
-  local low=$page high=$((64 * MiB)) mid
+  local low=$MiB high=$((64 * MiB)) mid
+  run_start_up "$low"
+  loader_failed || fail "the loader starts the program under $((low / KiB)) KiB already"
   while [ $((high - low)) -gt "$page" ]; do
     mid=$(((low + high) / 2 / page * page))
     run_start_up "$mid"
@@ -93,7 +96,7 @@ least_started_limit() {
 scan_start_up() {
   local check=$1 limit margin=$((64 * KiB)) normal_at=
   local from
-  from=$(least_started_limit)
+  from=$(least_started_limit) || exit 1
   for ((limit = from; limit <= from + 8 * MiB; limit += page)); do
     run_start_up "$limit"
     "$check" "$limit"

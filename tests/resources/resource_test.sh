@@ -113,15 +113,13 @@ one_line() {
 
 # Under each limit: the normal run, or the program's own message and status, never a signal.
 expect_own_end() {
-  local under="under $(($1 / KiB)) KiB"
   case $status in
-    0) [ "$(cat "$work/out")" = 1 ] && [ ! -s "$work/err" ] || fail "$under: status 0 without the normal output" ;;
-    1) [ "$(tail -c 17 "$work/out")" = "memory exhausted" ] && [ ! -s "$work/err" ] ||
-      fail "$under: status 1 without memory exhausted" ;;
-    2) [ ! -s "$work/out" ] && one_line "$work/err" ||
-      fail "$under: status 2 without one line on standard error" ;;
-    *) fail "$under: status $status (134 is an abort, 137 a hang)" ;;
+    0) [ "$(cat "$work/out")" = 1 ] && [ ! -s "$work/err" ] && return ;;
+    1) [ "$(tail -c 17 "$work/out")" = "memory exhausted" ] && [ ! -s "$work/err" ] && return ;;
+    2) [ ! -s "$work/out" ] && one_line "$work/err" && return ;;
   esac
+  fail "under $(($1 / KiB)) KiB: status $status without the normal run or the program's own message" \
+    "(134 is an abort, 137 a hang)"
 }
 
 case_start_up_limits() {

@@ -1,5 +1,6 @@
 // Released objects kept for reuse: a session of a million small statements would otherwise go
-// through the allocator for every name and every temporary polynomial.
+// through the allocator for every name and every temporary polynomial. The pools are made
+// before main, where a failed allocation could not be reported, so they allocate only in use.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,6 @@ template <typename T>
 class Rezerve {
  public:
   static constexpr std::size_t kNajvise = 16;
-
-  Rezerve() { cuvane_.reserve(kNajvise); }
 
   // An object to reuse, or a new one; its contents are the caller's to overwrite.
   T* izdaj() {

@@ -1,43 +1,7 @@
 // End-to-end runner: runs the cases of one or more case tables against the built calculator
-// and compares standard output, standard error and the exit status byte for byte.
-//
-//   run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...
-//
-// Table format (see README.md next to this file for the full description):
-//
-//   case: a name for the report
-//   in: <1, 2>\n              input bytes, escaped; several in: lines are joined
-//   in*: 9994*"-" "<1>\n"     input as generated pieces: COUNT*"bytes" or "bytes"
-//   out: 1+2x\n               expected standard output (out*: as in*:); default empty
-//   err: text\n               expected standard error (err*: likewise)
-//   status: 1                 expected exit status; default 0
-//   stdin: file|pipe|directory|closed|nonblocking|reset|resumed
-//                             how the input reaches the program (default file); several
-//                             modes: the case runs once in each
-//   later: <2>\n              input sent after a failed read (stdin: resumed; later*: too)
-//   stdout: capture|full|closed|slow|broken
-//                             standard output captured, /dev/full, closed, a non-blocking
-//                             pipe that the runner drains a few bytes at a time, or a pipe
-//                             with no reader (SIGPIPE ignored, so that writes fail: EPIPE)
-//   limit-as: 64M             address-space limit for the program
-//   sweep: 8150..8200 16350..16400        run once per value; $ in a COUNT stands for it
-//
-// Escapes: \n \r \t \s (space) \0 (NUL) \\ \" \xHH. A value ends at the end of its line, so
-// an input without a final newline simply has no trailing \n; a blank at the end of a value
-// must be written \s so that it is visible. Without err:, standard error must be empty when
-// the expected status is 0 or 1, and exactly one line when it is 2.
-//
-// Input whose reading fails once the bytes have been read: `nonblocking` puts all of them in
-// a pipe whose read end does not block while the runner holds the write end open, so the
-// read after them gets EAGAIN; `reset` sends them over a TCP connection on 127.0.0.1, waits
-// until they are all in the program's receive queue, then resets the connection, so the
-// read after them gets ECONNRESET. A case whose input does not fit fails with the reason.
-//
-// Input that arrives again after a failed read: `resumed` puts the bytes of in: in such a
-// non-blocking pipe, and those of later: behind them once the read after them has failed. The
-// runner knows that moment without timing it: standard output is a one-page pipe that it does
-// not read until then, so once the output written after the failed read fills it, the program
-// is held in that write, past the failure and before its next read.
+// and compares standard output, standard error and the exit status byte for byte, or writes
+// each case's input to a directory. The options and the table format are described in
+// README.md next to this file.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -59,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -69,10 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "one_line.h"
+
 namespace {
 
-// A hang is reported as a failure after this long; only a hang ever gets near it.
-constexpr int kHangSeconds = 120;
+// A run still going after its case's time limit is a hang, and fails.
+constexpr int kCaseSeconds = 5;
 
 [[noreturn]] void die(const std::string& message) {
   std::cerr << "run_cases: " << message << '\n';
@@ -96,8 +63,8 @@ struct Piece {
 
 using Pieces = std::vector<Piece>;
 
-enum class StdinMode { File, Pipe, Directory, Closed, NonBlocking, Reset, Resumed };
-enum class StdoutMode { Capture, Full, Closed, Slow, Broken };
+enum class StdinMode { File, Pipe, Directory, Closed, NonBlocking, Reset, Resumed, Steps };
+enum class StdoutMode { Capture, Full, Closed, Slow, Broken, Merged, Packets };
 
 constexpr std::pair<std::string_view, StdinMode> kStdinModes[] = {
     {"file", StdinMode::File},
@@ -106,7 +73,8 @@ constexpr std::pair<std::string_view, StdinMode> kStdinModes[] = {
     {"closed", StdinMode::Closed},
     {"nonblocking", StdinMode::NonBlocking},
     {"reset", StdinMode::Reset},
-    {"resumed", StdinMode::Resumed}};
+    {"resumed", StdinMode::Resumed},
+    {"steps", StdinMode::Steps}};
 
 std::string_view stdinName(StdinMode mode) {
   for (auto [name, m] : kStdinModes)
@@ -114,17 +82,25 @@ std::string_view stdinName(StdinMode mode) {
   return "?";
 }
 
+// Where one `in` line of a case ends: the pieces of input and of expected output up to there.
+struct StepEnd {
+  std::size_t input;
+  std::size_t output;
+};
+
 struct Case {
   std::string name;
   std::string where;  // file:line of the case: line
   Pieces input;
-  Pieces later;  // stdin: resumed only
+  std::vector<StepEnd> steps;  // one per in: line; used by stdin: steps
+  Pieces later;                // stdin: resumed only
   Pieces output;
   std::optional<Pieces> error;
   int status = 0;
   std::vector<StdinMode> stdinModes;  // none given: a file, or a pipe under --stdin=pipe
   StdoutMode stdoutMode = StdoutMode::Capture;
   long long limitAs = 0;  // bytes; 0 = none
+  int seconds = kCaseSeconds;
   std::vector<std::pair<long long, long long>> sweeps;
 };
 
@@ -277,7 +253,8 @@ std::vector<StdinMode> parseStdinModes(std::string_view text) {
     const auto* known = std::find_if(std::begin(kStdinModes), std::end(kStdinModes),
                                      [&](const auto& m) { return m.first == word; });
     if (known == std::end(kStdinModes))
-      throw TableError("stdin: file, pipe, directory, closed, nonblocking, reset or resumed");
+      throw TableError(
+          "stdin: file, pipe, directory, closed, nonblocking, reset, resumed or steps");
     modes.push_back(known->second);
   }
   if (modes.empty()) throw TableError("stdin: a mode expected");
@@ -290,18 +267,16 @@ void appendPieces(Pieces& to, Pieces more) {
 
 void setOption(Case& c, std::string_view key, std::string_view value) {
   auto plainPieces = [&](std::string_view v) { return Pieces{Piece{Count{}, plainValue(v)}}; };
-  if (key == "in") {
-    appendPieces(c.input, plainPieces(value));
-  } else if (key == "in*") {
-    appendPieces(c.input, generatedValue(value));
+  if (key == "in" || key == "in*") {
+    appendPieces(c.input, key == "in" ? plainPieces(value) : generatedValue(value));
+    c.steps.push_back({c.input.size(), c.output.size()});
   } else if (key == "later") {
     appendPieces(c.later, plainPieces(value));
   } else if (key == "later*") {
     appendPieces(c.later, generatedValue(value));
-  } else if (key == "out") {
-    appendPieces(c.output, plainPieces(value));
-  } else if (key == "out*") {
-    appendPieces(c.output, generatedValue(value));
+  } else if (key == "out" || key == "out*") {
+    appendPieces(c.output, key == "out" ? plainPieces(value) : generatedValue(value));
+    if (!c.steps.empty()) c.steps.back().output = c.output.size();
   } else if (key == "err" || key == "err*") {
     if (!c.error) c.error.emplace();
     appendPieces(*c.error, key == "err" ? plainPieces(value) : generatedValue(value));
@@ -322,10 +297,18 @@ void setOption(Case& c, std::string_view key, std::string_view value) {
       c.stdoutMode = StdoutMode::Slow;
     else if (value == "broken")
       c.stdoutMode = StdoutMode::Broken;
+    else if (value == "merged")
+      c.stdoutMode = StdoutMode::Merged;
+    else if (value == "packets")
+      c.stdoutMode = StdoutMode::Packets;
     else
-      throw TableError("stdout: capture, full, closed, slow or broken");
+      throw TableError("stdout: capture, full, closed, slow, broken, merged or packets");
   } else if (key == "limit-as") {
     c.limitAs = parseSize(value);
+  } else if (key == "time-limit") {
+    std::size_t pos = 0;
+    c.seconds = static_cast<int>(parseNumber(value, pos));
+    if (pos != value.size() || c.seconds == 0) throw TableError("time-limit: seconds expected");
   } else if (key == "sweep") {
     c.sweeps = parseSweeps(value);
   } else {
@@ -365,9 +348,12 @@ std::vector<Case> readTable(const std::string& path) {
     }
   }
   for (const Case& c : cases) {
-    bool captured = c.stdoutMode == StdoutMode::Capture || c.stdoutMode == StdoutMode::Slow;
+    bool captured = c.stdoutMode != StdoutMode::Full && c.stdoutMode != StdoutMode::Closed &&
+                    c.stdoutMode != StdoutMode::Broken;
     if (!captured && !c.output.empty())
       die(c.where + ": out: given although standard output is not captured");
+    if (c.stdoutMode == StdoutMode::Merged && c.error)
+      die(c.where + ": err: given although standard error goes with standard output");
     bool resumed = std::find(c.stdinModes.begin(), c.stdinModes.end(), StdinMode::Resumed) !=
                    c.stdinModes.end();
     if (resumed && (c.stdinModes.size() > 1 || c.stdoutMode != StdoutMode::Capture))
@@ -377,14 +363,18 @@ std::vector<Case> readTable(const std::string& path) {
   return cases;
 }
 
-std::string materialize(const Pieces& pieces, long long sweep) {
+// The bytes of pieces [from, to), all of them by default.
+std::string materialize(const Pieces& pieces, long long sweep, std::size_t from = 0,
+                        std::size_t to = SIZE_MAX) {
+  to = std::min(to, pieces.size());
   std::size_t total = 0;
-  for (const Piece& p : pieces)
-    total += p.bytes.size() * static_cast<std::size_t>(std::max(0LL, p.count.resolve(sweep)));
+  for (std::size_t k = from; k < to; ++k)
+    total += pieces[k].bytes.size() *
+             static_cast<std::size_t>(std::max(0LL, pieces[k].count.resolve(sweep)));
   std::string out;
   out.reserve(total);
-  for (const Piece& p : pieces)
-    for (long long i = p.count.resolve(sweep); i > 0; --i) out += p.bytes;
+  for (std::size_t k = from; k < to; ++k)
+    for (long long i = pieces[k].count.resolve(sweep); i > 0; --i) out += pieces[k].bytes;
   return out;
 }
 
@@ -396,8 +386,9 @@ struct Outcome {
   int status = -1;  // exit status, or 128 + signal
   bool signalled = false;
   bool hung = false;
-  std::string setupFailure;  // why the case could not be run as written; then nothing ran
-  std::string note;          // how the run went other than the case meant, for the report
+  std::vector<std::size_t> packets;  // stdout: packets, the size of each read
+  std::string setupFailure;          // why the case could not be run as written; then nothing ran
+  std::string note;                  // how the run went other than the case meant, for the report
 };
 
 // The case's standard streams cannot be arranged as it asks (its input does not fit).
@@ -409,12 +400,20 @@ class SetupError {
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// Input sent once `after` bytes of output have arrived.
+struct Step {
+  std::string bytes;
+  std::size_t after;
+};
+
 struct Run {
   std::string input;
   std::string later;
   StdinMode stdinMode;
   StdoutMode stdoutMode;
   long long limitAs;
+  int seconds;
+  std::vector<Step> steps;  // what a pipe is fed: the input, or with stdin: steps its steps
 };
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -465,18 +464,21 @@ void brokenPipeAsStdout() {
     brokenPipeAsStdout();
   else if (dup2(out, 1) < 0)
     _exit(125);
+  if (run.stdoutMode == StdoutMode::Merged && dup2(1, 2) < 0) _exit(125);
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
   execv(argv[0], argv);
   _exit(126);
 }
 
-// Reads what is there; returns false at end of file.
-bool drain(int fd, std::string& into) {
+// Reads what is there, noting the size of each read in `reads` if given; returns false at end
+// of file.
+bool drain(int fd, std::string& into, std::vector<std::size_t>* reads = nullptr) {
   char buf[65536];
   while (true) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       into.append(buf, static_cast<std::size_t>(n));
+      if (reads != nullptr) reads->push_back(static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -492,7 +494,9 @@ struct Child {
   int outRead = -1;
   int errRead = -1;
   bool slowReader = false;
+  bool packetReader = false;
   int outRoom = 0;  // resumed: the bytes that fill the output pipe
+  std::chrono::steady_clock::time_point deadline;
 };
 
 // A pipe holding all of `bytes`, its read end non-blocking: {read end, write end}. Once the
@@ -603,7 +607,8 @@ std::pair<int, int> openStdin(const Run& run) {
   switch (run.stdinMode) {
     case StdinMode::File:
       return {inputFile(run.input), -1};
-    case StdinMode::Pipe: {
+    case StdinMode::Pipe:
+    case StdinMode::Steps: {
       int p[2];
       if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
       setNonBlocking(p[1]);
@@ -629,7 +634,8 @@ std::pair<int, int> openStdin(const Run& run) {
 // The descriptor that becomes the child's standard output, and the runner's end of a pipe.
 std::pair<int, int> openStdout(const Run& run) {
   switch (run.stdoutMode) {
-    case StdoutMode::Capture: {
+    case StdoutMode::Capture:
+    case StdoutMode::Merged: {
       int p[2];
       if (pipe2(p, O_CLOEXEC) < 0) die("pipe failed");
       // resumed: the smallest pipe, so that the output held before the later input is short.
@@ -650,6 +656,12 @@ std::pair<int, int> openStdout(const Run& run) {
       setNonBlocking(p[1]);
       return {p[1], p[0]};
     }
+    case StdoutMode::Packets: {
+      // Each write arrives as packets that each read takes one of.
+      int p[2];
+      if (pipe2(p, O_CLOEXEC | O_DIRECT) < 0) die(systemError("pipe in packet mode"));
+      return {p[1], p[0]};
+    }
     case StdoutMode::Broken:  // made by the child itself: see startChild
     case StdoutMode::Closed:
       break;
@@ -661,7 +673,7 @@ Child spawn(const std::string& binary, const Run& run) {
   auto [childIn, inWrite] = openStdin(run);
   auto [childOut, outRead] = openStdout(run);
   // The pipe of a non-blocking input is full already; the runner only keeps it open.
-  bool fed = run.stdinMode == StdinMode::Pipe;
+  bool fed = run.stdinMode == StdinMode::Pipe || run.stdinMode == StdinMode::Steps;
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) < 0) die("pipe failed");
 
@@ -674,6 +686,8 @@ Child spawn(const std::string& binary, const Run& run) {
   (fed ? child.inWrite : child.inHeld) = inWrite;
   child.outRead = outRead;
   child.slowReader = run.stdoutMode == StdoutMode::Slow;
+  child.packetReader = run.stdoutMode == StdoutMode::Packets;
+  child.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.seconds);
   if (run.stdinMode == StdinMode::Resumed) child.outRoom = fcntl(outRead, F_GETPIPE_SZ);
   child.errRead = errPipe[0];
   for (int fd : {child.outRead, child.errRead})
@@ -709,7 +723,6 @@ bool takeSome(int fd, std::string& into, std::size_t& turn) {
 // filled it, or has ended; then puts the later input behind the first and ends the input
 // there. False on a hang.
 bool resumeWhenHeld(Child& c, const std::string& later, Outcome& result) {
-  const time_t deadline = time(nullptr) + kHangSeconds;
   for (;;) {
     int queued = 0;
     if (ioctl(c.outRead, FIONREAD, &queued) == 0 && queued >= c.outRoom) break;
@@ -724,7 +737,7 @@ bool resumeWhenHeld(Child& c, const std::string& later, Outcome& result) {
     }
     if ((fds[1].revents & (POLLIN | POLLHUP)) != 0 && !drain(c.errRead, result.err))
       closeFd(c.errRead);
-    if (time(nullptr) > deadline) return false;
+    if (std::chrono::steady_clock::now() > c.deadline) return false;
   }
   // The program has read all of the first input, so the pipe, as large as either, takes this.
   ssize_t n = later.empty() ? 0 : write(c.inHeld, later.data(), later.size());
@@ -734,30 +747,69 @@ bool resumeWhenHeld(Child& c, const std::string& later, Outcome& result) {
   return true;
 }
 
+// The input of a fed pipe, sent a step at a time, each once the output before it has arrived.
+class Feed {
+ public:
+  Feed(Child& c, const std::vector<Step>& steps) : c_(c), steps_(steps) { passSent(); }
+
+  // Whether input can be sent now. A program that has closed its output gets no more steps:
+  // their output cannot arrive.
+  bool due(const std::string& out) {
+    if (c_.inWrite < 0) return false;
+    bool waiting = out.size() < steps_[step_].after;
+    if (waiting && c_.outRead < 0) closeFd(c_.inWrite);
+    return !waiting;
+  }
+
+  // Writes what the pipe takes of the current step; a program that stopped reading gets
+  // nothing more.
+  void send() {
+    const std::string& bytes = steps_[step_].bytes;
+    ssize_t w = write(c_.inWrite, bytes.data() + written_, bytes.size() - written_);
+    if (w > 0) written_ += static_cast<std::size_t>(w);
+    if (w < 0 && errno != EAGAIN && errno != EINTR)
+      closeFd(c_.inWrite);
+    else
+      passSent();
+  }
+
+ private:
+  // Moves past the steps sent whole, and ends the input after the last.
+  void passSent() {
+    while (step_ < steps_.size() && written_ == steps_[step_].bytes.size()) {
+      ++step_;
+      written_ = 0;
+    }
+    if (step_ == steps_.size() && c_.inWrite >= 0) closeFd(c_.inWrite);
+  }
+
+  Child& c_;
+  const std::vector<Step>& steps_;
+  std::size_t step_ = 0;
+  std::size_t written_ = 0;
+};
+
 // Feeds the input and collects both outputs until the child has closed them; false on a hang.
-bool pump(Child& c, const std::string& input, Outcome& result) {
-  std::size_t written = 0;
+bool pump(Child& c, const std::vector<Step>& steps, Outcome& result) {
+  Feed feed(c, steps);
   std::size_t slowTurn = 0;
-  const time_t deadline = time(nullptr) + kHangSeconds;
   while (c.outRead >= 0 || c.errRead >= 0 || c.inWrite >= 0) {
+    bool sending = feed.due(result.out);
     pollfd fds[3];
     int n = 0;
     if (c.outRead >= 0) fds[n++] = {c.outRead, POLLIN, 0};
     if (c.errRead >= 0) fds[n++] = {c.errRead, POLLIN, 0};
-    if (c.inWrite >= 0) fds[n++] = {c.inWrite, POLLOUT, 0};
-    if (poll(fds, static_cast<nfds_t>(n), 1000) < 0 && errno != EINTR) die("poll failed");
-    if (time(nullptr) > deadline) return false;
+    if (sending) fds[n++] = {c.inWrite, POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), 100) < 0 && errno != EINTR) die("poll failed");
+    if (std::chrono::steady_clock::now() > c.deadline) return false;
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
-      if (fds[i].fd == c.inWrite) {
-        ssize_t w = write(c.inWrite, input.data() + written, input.size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        // Done when all was sent or the program stopped reading.
-        if (written == input.size() || (w < 0 && errno != EAGAIN && errno != EINTR))
-          closeFd(c.inWrite);
+      if (sending && fds[i].fd == c.inWrite) {
+        feed.send();
       } else if (fds[i].fd == c.outRead) {
-        bool open =
-            c.slowReader ? takeSome(c.outRead, result.out, slowTurn) : drain(c.outRead, result.out);
+        bool open = c.slowReader
+                        ? takeSome(c.outRead, result.out, slowTurn)
+                        : drain(c.outRead, result.out, c.packetReader ? &result.packets : nullptr);
         if (!open) closeFd(c.outRead);
       } else if (fds[i].fd == c.errRead) {
         if (!drain(c.errRead, result.err)) closeFd(c.errRead);
@@ -777,7 +829,7 @@ Outcome execute(const std::string& binary, const Run& run) {
     return result;
   }
   bool fed = run.stdinMode != StdinMode::Resumed || resumeWhenHeld(child, run.later, result);
-  if (!fed || !pump(child, run.input, result)) {
+  if (!fed || !pump(child, run.steps, result)) {
     kill(child.pid, SIGKILL);
     result.hung = true;
   }
@@ -871,14 +923,35 @@ std::string firstDifference(std::string_view a, std::string_view b) {
          show(a.substr(from, 120), 400) + " vs actual " + show(b.substr(from, 120), 400) + "\n";
 }
 
-bool isOneLine(const std::string& s) {
-  return s.size() >= 2 && s.back() == '\n' && s.find('\n') == s.size() - 1;
-}
-
-std::string describeStatus(const Outcome& o) {
-  if (o.hung) return "hung (killed after " + std::to_string(kHangSeconds) + " s)";
+std::string describeStatus(const Outcome& o, int seconds) {
+  if (o.hung) return "hung (killed at the time limit, " + std::to_string(seconds) + " s)";
   if (o.signalled) return "killed by signal " + std::to_string(o.status - 128);
   return std::to_string(o.status);
+}
+
+// stdout: packets: a write longer than a pipe's atomic size arrives as packets of that size,
+// so a packet of that size and the ones after it up to a shorter one make one write.
+std::vector<std::string_view> writesOf(const std::string& out,
+                                       const std::vector<std::size_t>& packets) {
+  std::vector<std::string_view> writes;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  for (std::size_t size : packets) {
+    end += size;
+    if (size == PIPE_BUF) continue;
+    writes.emplace_back(out.data() + start, end - start);
+    start = end;
+  }
+  if (start < end) writes.emplace_back(out.data() + start, end - start);
+  return writes;
+}
+
+// A write other than the last that ends inside a line, if any.
+std::optional<std::string_view> lineInPieces(const Outcome& got) {
+  std::vector<std::string_view> writes = writesOf(got.out, got.packets);
+  for (std::size_t i = 0; i + 1 < writes.size(); ++i)
+    if (writes[i].back() != '\n') return writes[i];
+  return std::nullopt;
 }
 
 // Checks one run; returns the report of a mismatch, or nothing.
@@ -889,9 +962,14 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
            "\n";
   std::string expectedOut = materialize(c.output, sweep);
   bool outOk = got.out == expectedOut;
+  std::optional<std::string_view> piece;
+  if (run.stdoutMode == StdoutMode::Packets) piece = lineInPieces(got);
   bool errOk;
   std::string errWanted;
-  if (c.error) {
+  if (run.stdoutMode == StdoutMode::Merged) {
+    errWanted = "(nothing: it goes with standard output)";
+    errOk = got.err.empty();
+  } else if (c.error) {
     errWanted = materialize(*c.error, sweep);
     errOk = got.err == errWanted;
   } else if (c.status == 2) {
@@ -902,7 +980,7 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
     errOk = got.err.empty();
   }
   bool statusOk = !got.hung && !got.signalled && got.status == c.status;
-  if (outOk && errOk && statusOk) return std::nullopt;
+  if (outOk && errOk && statusOk && !piece) return std::nullopt;
 
   std::ostringstream r;
   r << "FAIL " << label << "  (" << c.where << ")\n";
@@ -913,12 +991,15 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
     r << "  actual stdout:   " << show(got.out) << "\n";
     r << firstDifference(expectedOut, got.out);
   }
+  if (piece)
+    r << "  a write ends inside a line (" << writesOf(got.out, got.packets).size()
+      << " writes in all): " << show(*piece) << "\n";
   if (!errOk) {
     r << "  expected stderr: " << (c.error ? show(errWanted) : errWanted) << "\n";
     r << "  actual stderr:   " << show(got.err) << "\n";
   }
   r << "  expected status: " << c.status << "\n";
-  r << "  actual status:   " << describeStatus(got) << "\n";
+  r << "  actual status:   " << describeStatus(got, run.seconds) << "\n";
   if (!got.note.empty()) r << "  note: " << got.note << "\n";
   return r.str();
 }
@@ -926,7 +1007,7 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
 // Whether the binary can run at all under an address-space limit: sanitizer builds reserve
 // more address space than any useful limit, and their limit cases are then skipped.
 bool limitUsable(const std::string& binary, long long limit) {
-  Run probe{"<1>\n", "", StdinMode::File, StdoutMode::Capture, limit};
+  Run probe{"<1>\n", "", StdinMode::File, StdoutMode::Capture, limit, kCaseSeconds, {}};
   Outcome o = execute(binary, probe);
   return o.status == 0 && o.out == "1\n" && o.err.empty();
 }
@@ -961,47 +1042,102 @@ void addJobs(const Case& c, std::vector<Job>& jobs) {
   }
 }
 
+struct Options {
+  bool forcePipe = false;
+  bool noLimits = false;
+  int timeFactor = 1;
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::string inputsDir;  // set: the inputs are written there and nothing runs
+};
+
+// What a pipe is fed: the whole input, or with stdin: steps each in: line once the output
+// expected before it has arrived.
+std::vector<Step> stepsOf(const Case& c, StdinMode mode, long long sweep) {
+  if (mode != StdinMode::Steps) return {{materialize(c.input, sweep), 0}};
+  std::vector<Step> steps;
+  StepEnd before{0, 0};
+  std::size_t after = 0;
+  for (StepEnd end : c.steps) {
+    steps.push_back({materialize(c.input, sweep, before.input, end.input), after});
+    after += materialize(c.output, sweep, before.output, end.output).size();
+    before = end;
+  }
+  return steps;
+}
+
 // Runs the jobs on a few threads (each job waits on its own child) and returns their reports.
 std::vector<std::optional<std::string>> runAll(const std::string& binary,
-                                               const std::vector<Job>& jobs, bool forcePipe,
-                                               unsigned threads) {
+                                               const std::vector<Job>& jobs,
+                                               const Options& options) {
   std::vector<std::optional<std::string>> reports(jobs.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next++) < jobs.size();) {
       const Job& job = jobs[i];
       const Case& c = *job.c;
-      StdinMode byDefault = forcePipe ? StdinMode::Pipe : StdinMode::File;
-      Run run{materialize(c.input, job.sweep), materialize(c.later, job.sweep),
-              job.stdinMode.value_or(byDefault), c.stdoutMode, c.limitAs};
+      StdinMode mode =
+          job.stdinMode.value_or(options.forcePipe ? StdinMode::Pipe : StdinMode::File);
+      Run run{materialize(c.input, job.sweep),
+              materialize(c.later, job.sweep),
+              mode,
+              c.stdoutMode,
+              c.limitAs,
+              c.seconds * options.timeFactor,
+              stepsOf(c, mode, job.sweep)};
       reports[i] = check(c, job.label, run, execute(binary, run), job.sweep);
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (unsigned t = 0; t < options.threads; ++t) pool.emplace_back(work);
   for (auto& t : pool) t.join();
   return reports;
 }
 
+// Each case's input, at the first value of its sweep, as DIR/TABLE-N for the N-th case of
+// TABLE.cases; an empty input is left out.
+void writeInputs(const std::vector<std::string>& tablePaths, const std::string& dir) {
+  for (const std::string& tablePath : tablePaths) {
+    std::vector<Case> cases = readTable(tablePath);
+    std::string prefix = (std::filesystem::path(dir) / std::filesystem::path(tablePath).stem());
+    prefix += '-';
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+      const Case& c = cases[n];
+      std::string input = materialize(c.input, c.sweeps.empty() ? 0 : c.sweeps[0].first);
+      if (input.empty()) continue;
+      std::string path = prefix + std::to_string(n + 1);
+      std::ofstream file(path, std::ios::binary);
+      if (!file.write(input.data(), static_cast<std::streamsize>(input.size())))
+        die("cannot write " + path);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading its input must not kill the runner
-  bool forcePipe = false;
-  bool noLimits = false;
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  Options options;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--stdin=pipe")
-      forcePipe = true;
+      options.forcePipe = true;
     else if (a == "--no-limits")
-      noLimits = true;
+      options.noLimits = true;
     else if (a.rfind("--jobs=", 0) == 0)
-      threads = static_cast<unsigned>(std::max(1, std::atoi(a.c_str() + 7)));
+      options.threads = static_cast<unsigned>(std::max(1, std::atoi(a.c_str() + 7)));
+    else if (a.rfind("--time-factor=", 0) == 0)
+      options.timeFactor = std::max(1, std::atoi(a.c_str() + 14));
+    else if (a.rfind("--write-inputs=", 0) == 0)
+      options.inputsDir = a.substr(15);
     else
       args.push_back(a);
   }
+  if (!options.inputsDir.empty()) {
+    writeInputs(args, options.inputsDir);
+    return 0;
+  }
   if (args.size() < 2)
-    die("usage: run_cases [--stdin=pipe] [--no-limits] [--jobs=N] BINARY TABLE...");
+    die("usage: run_cases [--stdin=pipe] [--no-limits] [--jobs=N] [--time-factor=N] BINARY "
+        "TABLE...\n       run_cases --write-inputs=DIR TABLE...");
   const std::string binary = args[0];
   if (access(binary.c_str(), X_OK) != 0) die("not an executable: " + binary);
 
@@ -1017,7 +1153,8 @@ int main(int argc, char** argv) {
         auto known = usableLimits.find(c.limitAs);
         if (known == usableLimits.end())
           known =
-              usableLimits.emplace(c.limitAs, !noLimits && limitUsable(binary, c.limitAs)).first;
+              usableLimits.emplace(c.limitAs, !options.noLimits && limitUsable(binary, c.limitAs))
+                  .first;
         if (!known->second) {
           std::cout << "skip " << c.name << ": the binary does not run under limit-as\n";
           ++skipped;
@@ -1029,7 +1166,7 @@ int main(int argc, char** argv) {
   }
 
   int failures = 0;
-  for (const auto& report : runAll(binary, jobs, forcePipe, threads)) {
+  for (const auto& report : runAll(binary, jobs, options)) {
     if (!report) continue;
     ++failures;
     std::cout << *report;

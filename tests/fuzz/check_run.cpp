@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "one_line.h"
+
 int polycalc_main();
 
 namespace {
@@ -101,10 +103,6 @@ bool endsWithOneMessage(std::string_view out) {
   for (std::string_view message : kMessages)
     if (out.ends_with(message)) return !containsMessage(out.substr(0, out.size() - message.size()));
   return false;
-}
-
-bool isOneLine(std::string_view text) {
-  return !text.empty() && text.find('\n') == text.size() - 1;
 }
 
 void checkRun(const Run& run, const std::string& source) {

@@ -38,34 +38,17 @@ build_target() {
   mkdir -p "$build"
   if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None \
            -DCMAKE_CXX_COMPILER=afl-clang-fast++ -DCMAKE_CXX_FLAGS="$flags" &&
-         cmake --build "$build" --target polycalc_check -j "$(nproc)"; } >"$build/build.log" 2>&1; then
+         cmake --build "$build" --target polycalc_check polycalc_run_cases -j "$(nproc)"; } >"$build/build.log" 2>&1; then
     tail -n 30 "$build/build.log" >&2
     exit 1
   fi
 }
 
-# Each case's in: lines, joined and unescaped, become one seed; generated inputs (in*:) are
-# left out, they are too large for a seed.
-unescape() {
-  local text
-  text=$(sed -e 's/\\\\/\x01/g' -e 's/\\s/ /g' -e 's/\\0/\\x00/g' -e 's/\\"/"/g' -e 's/\x01/\\\\/g' <<<"$1")
-  printf '%b' "$text"
-}
-
+# Each case's input, as the case runner writes it, becomes a seed; large ones are left out, they
+# slow every fuzzing round.
 seeds_from_cases() {
-  local dir=$1 table line n seed=""
-  for table in "$top"/tests/e2e/cases/*.cases; do
-    [ -f "$table" ] || continue
-    n=0
-    while IFS= read -r line; do
-      case $line in
-        case:*) n=$((n + 1)); seed=$dir/$(basename "$table" .cases)-$n; : >"$seed" ;;
-        in:\ *) [ -n "$seed" ] && unescape "${line#in: }" >>"$seed" ;;
-      esac
-    done <"$table"
-    seed=""
-  done
-  find "$dir" -type f -empty -delete
+  "$build/tests/e2e/polycalc_run_cases" --write-inputs="$1" "$top"/tests/e2e/cases/*.cases
+  find "$1" -type f -size +4k -delete
 }
 
 make_corpus() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Failures of the environment beyond the case tables: an address-space limit reached by a name
-# text or by the variable table, and a reader that closes standard output early.
+# Failures of the environment beyond the case tables: an address-space limit reached at start-up,
+# by a name text or by the variable table, and a reader that closes standard output early.
 #
 #   resource_test.sh BINARY CASE
 #
@@ -58,6 +58,88 @@ case_many_variables() {
   local values
   values=$(head -c -17 "$work/out" | sort | uniq -c)
   [[ $values =~ ^\ *[0-9]{5,}\ 1$ ]] || fail "output before the message is not a run of assignments: $values"
+}
+
+readonly KiB=1024
+readonly page=$((4 * KiB))
+
+# One run on `<1>` under an address-space limit (bytes); sets `status`, leaves the output in
+# $work/out and $work/err.
+run_start_up() {
+  printf '<1>\n' >"$work/in"
+  # The subshell keeps the shell's own report of a signal out of the log.
+  (timeout -s KILL "$hang_seconds" prlimit --as="$1" --core=0 "$bin" <"$work/in" \
+    >"$work/out" 2>"$work/err"; exit $?) 2>/dev/null
+  status=$?
+}
+
+# The calculator never exits with 127; the loader does, when it cannot map the libraries.
+loader_failed() { [ "$status" -eq 127 ]; }
+
+# The least limit, to a page, under which the loader starts the program: the band that follows
+# is where the program's own start-up needs memory, whatever this machine's libraries take.
+# Under much less the kernel cannot even start the loader (SIGSEGV), so the search starts above.
+least_started_limit() {
+  local low=$MiB high=$((64 * MiB)) mid
+  run_start_up "$low"
+  loader_failed || fail "the loader starts the program under $((low / KiB)) KiB already"
+  while [ $((high - low)) -gt "$page" ]; do
+    mid=$(((low + high) / 2 / page * page))
+    run_start_up "$mid"
+    if loader_failed; then low=$mid; else high=$mid; fi
+  done
+  echo "$high"
+}
+
+# Runs under every limit, a page apart, from the least that the loader starts the program with
+# up to a margin past the first normal run, and calls the checker after each run with the limit.
+scan_start_up() {
+  local check=$1 limit margin=$((64 * KiB)) normal_at=
+  local from
+  from=$(least_started_limit) || exit 1
+  for ((limit = from; limit <= from + 8 * MiB; limit += page)); do
+    run_start_up "$limit"
+    "$check" "$limit"
+    if [ -z "$normal_at" ] && [ "$status" -eq 0 ]; then normal_at=$limit; fi
+    [ -n "$normal_at" ] && [ "$limit" -ge $((normal_at + margin)) ] && return
+  done
+  fail "no normal run under limits from $((from / KiB)) KiB to 8 MiB more"
+}
+
+# Some text and one line end, at the end.
+one_line() {
+  [ "$(wc -l <"$1")" -eq 1 ] && [ "$(tail -c 1 "$1" | wc -l)" -eq 1 ] && [ "$(wc -c <"$1")" -ge 2 ]
+}
+
+# Under each limit: the normal run, or the program's own message and status, never a signal.
+expect_own_end() {
+  case $status in
+    0) [ "$(cat "$work/out")" = 1 ] && [ ! -s "$work/err" ] && return ;;
+    1) [ "$(tail -c 17 "$work/out")" = "memory exhausted" ] && [ ! -s "$work/err" ] && return ;;
+    2) [ ! -s "$work/out" ] && one_line "$work/err" && return ;;
+  esac
+  fail "under $(($1 / KiB)) KiB: status $status without the normal run or the program's own message" \
+    "(134 is an abort, 137 a hang)"
+}
+
+case_start_up_limits() {
+  require_limits_work
+  scan_start_up expect_own_end
+}
+
+# Where the scanner's buffer cannot be had, its message is this text exactly.
+expect_buffer_message() {
+  [ "$status" -eq 2 ] || return 0
+  seen_buffer_failure=1
+  [ "$(cat "$work/err")" = "out of dynamic memory in yy_create_buffer()" ] ||
+    fail "under $(($1 / KiB)) KiB: the set-up failed with another message"
+}
+
+case_buffer_message() {
+  require_limits_work
+  seen_buffer_failure=
+  scan_start_up expect_buffer_message
+  [ -n "$seen_buffer_failure" ] || fail "no limit of the scan made the scanner's set-up fail"
 }
 
 # Runs the calculator on the generator's output with its standard output a pipe to a reader

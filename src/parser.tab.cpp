@@ -362,37 +362,37 @@ void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
   auto na = [&](std::size_t i) -> YYSTYPE& { return stek.stavka(duzina - i).vrednost; };
   switch (pravilo) {
     case kStampanjeIzraza:
-      stampajIzraz(na(1).izraz);
+      stampajIzraz(na(1).polinom);
       break;
     case kDodeljivanje:
-      dodeli(na(1).ime, na(3).izraz);
+      dodeli(na(1).ime, na(3).polinom);
       break;
     case kStampanjeIstine:
       stampajIstinu(na(1).logicki);
       break;
     case kLiteral:
-      na(1).izraz = na(2).izraz;
+      na(1).polinom = na(2).polinom;
       break;
     case kTrazenjeImena:
-      na(1).izraz = potrazi(na(1).ime);
+      na(1).polinom = potrazi(na(1).ime);
       break;
     case kSabiranje:
-      na(1).izraz = saberi(na(1).izraz, na(3).izraz);
+      na(1).polinom = saberi(na(1).polinom, na(3).polinom);
       break;
     case kOduzimanje:
-      na(1).izraz = oduzmi(na(1).izraz, na(3).izraz);
+      na(1).polinom = oduzmi(na(1).polinom, na(3).polinom);
       break;
     case kJednakost:
-      na(1).logicki = jednaki(na(1).izraz, na(3).izraz);
+      na(1).logicki = jednaki(na(1).polinom, na(3).polinom);
       break;
     case kNejednakost:
-      na(1).logicki = !jednaki(na(1).izraz, na(3).izraz);
+      na(1).logicki = !jednaki(na(1).polinom, na(3).polinom);
       break;
     case kPrviKoeficijent:
-      na(1).izraz = novaLista(na(1).broj);
+      na(1).polinom = novaLista(na(1).broj);
       break;
     case kSledeciKoeficijent:
-      nastaviListu(na(1).izraz, na(3).broj);
+      nastaviListu(na(1).polinom, na(3).broj);
       break;
     default:  // rules 1 to 3 have no action; negations are made by redukujNegacije
       break;
@@ -420,11 +420,11 @@ Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
 // for the thousands of signs that a line may hold.
 Stanje redukujNegacije(StekParsiranja& stek) {
   std::size_t znakova = stek.ispodVrha(kNegacija);
-  Izraz operand = stek.stavka(0).vrednost.izraz;
+  Izraz operand = stek.stavka(0).vrednost.polinom;
   if (znakova % 2 == 1) operand = negiraj(operand);
   stek.skini(znakova);
   Stavka& izraz = stek.stavka(0);  // where the first sign was
-  izraz.vrednost.izraz = operand;
+  izraz.vrednost.polinom = operand;
   izraz.stanje = kAutomat[stek.stavka(1).stanje].prelaz[IzrazSaPolinomima];
   return izraz.stanje;
 }

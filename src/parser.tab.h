@@ -33,7 +33,7 @@ struct Izraz {
 union YYSTYPE {
   std::string* ime;  // a name's text, made by the scanner, released by the action that uses it
   Koeficijent broj;
-  Izraz izraz;  // an expression's or a list's value
+  Izraz polinom;  // an expression's or a list's polynomial
   bool logicki;
 };
 

@@ -42,7 +42,7 @@ int yylex(YYSTYPE* vrednost) {
 %left '+' '-'
 %precedence un
 
-%type <izraz> IzrazSaPolinomima nizbrojeva
+%type <polinom> IzrazSaPolinomima nizbrojeva
 %type <logicki> LogickiIzrazSaPolinomima
 
 %%

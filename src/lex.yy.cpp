@@ -164,16 +164,8 @@ void pomeriTokenNaPocetak() {
   ulaz.kraj = zadrzano;
 }
 
-// A long token has been consumed: give its room back rather than keep it for the run.
-void vratiProstorDugogTokena() {
-  if (ulaz.kapacitet <= kPocetniKapacitet || ulaz.kraj >= kPocetniKapacitet / 2) return;
-  auto* manji = static_cast<char*>(std::realloc(ulaz.podaci, kPocetniKapacitet + kZavrsetak));
-  if (manji == nullptr) return;
-  ulaz.podaci = manji;
-  ulaz.kapacitet = kPocetniKapacitet;
-}
-
-// A token fills the whole buffer: twice the room, so that it can go on.
+// A token fills the whole buffer: twice the room, so that it can go on. The room is kept for
+// the run; giving it back after the token lowers no peak of memory, which the token sets.
 void udvostruciBafer() {
   std::size_t veci = ulaz.kapacitet * 2;
   auto* uvecan = static_cast<char*>(std::realloc(ulaz.podaci, veci + kZavrsetak));
@@ -201,7 +193,6 @@ bool dopuni() {
   if (!ulaz.spreman) pripremi();
   if (!ulaz.zavrsen) {
     pomeriTokenNaPocetak();
-    vratiProstorDugogTokena();
     if (ulaz.kraj == ulaz.kapacitet) udvostruciBafer();
     std::size_t procitano = procitajIzaPodataka();
     postaviZavrsetak();

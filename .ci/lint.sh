@@ -5,10 +5,13 @@
 #   2. man page         mandoc -Tlint and groff -man -ww -z: no message at all; man -l renders it
 #   3. warnings         builds with g++ and clang++, -DPOLYCALC_WERROR=ON, and runs the tests
 #   4. clang-tidy       every C++ file under git, with build/compile_commands.json
-#   5. install, package cmake --install puts bin/polycalc and share/man/man1/polycalc.1.gz in
-#                       place; cpack -G DEB builds the package, and both files must be in it:
-#                       the page as gzip -9n makes it of man/polycalc.1, the binary built with
-#                       the hardening of Debian's build flags (see below)
+#   5. install, package in build-ci-package/: cmake --install puts bin/polycalc,
+#                       share/man/man1/polycalc.1.gz and share/doc/polycalc/changelog.gz in
+#                       place; cpack -G DEB refuses to build the package without a maintainer
+#                       and builds it with one, and the three files must be in it: the page and
+#                       the changelog as gzip -9n makes them, the binary built with the hardening
+#                       of Debian's build flags (see below), every file dated by
+#                       SOURCE_DATE_EPOCH; lintian finds nothing but the copyright file
 #
 # With CI=true, or as root, the tools that a fresh machine lacks are installed with apt-get.
 # Every step runs; the script exits 1 if any failed and names them at the end.
@@ -31,6 +34,7 @@ declare -A package_of=(
   [cmake]=cmake [g++]=g++ [clang++]=clang [clang-format]=clang-format
   [clang-tidy]=clang-tidy [mandoc]=mandoc [groff]=groff-base [man]=man-db
   [dpkg-deb]=dpkg [dpkg-shlibdeps]=dpkg-dev [git]=git [readelf]=binutils [gzip]=gzip
+  [lintian]=lintian
 )
 missing=()
 for tool in "${!package_of[@]}"; do
@@ -124,12 +128,21 @@ check_hardening() {
     || fail "$what: no checked (_FORTIFY_SOURCE) function"
 }
 
-step "install and package (from build/)"
-dir=build
+# The package is made in a folder of its own, for its maintainer: POLYCALC_MAINTAINER, or else
+# the last commit's author, a real address at least; so build/'s cache never takes one.
+maintainer=${POLYCALC_MAINTAINER:-$(git log -1 --format='%an <%ae>')}
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+dir=build-ci-package
+step "install and package (from $dir, maintainer $maintainer)"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-if cmake --install "$dir" --prefix "$stage/usr" >/dev/null; then
-  for f in bin/polycalc share/man/man1/polycalc.1.gz; do
+
+check_install() {
+  if ! cmake --install "$dir" --prefix "$stage/usr" >/dev/null; then
+    fail "cmake --install $dir"
+    return
+  fi
+  for f in bin/polycalc share/man/man1/polycalc.1.gz share/doc/polycalc/changelog.gz; do
     [[ -f "$stage/usr/$f" ]] || fail "install: $f missing"
   done
   if [[ -x "$stage/usr/bin/polycalc" ]]; then
@@ -140,37 +153,82 @@ if cmake --install "$dir" --prefix "$stage/usr" >/dev/null; then
     MANWIDTH=80 man -l "$stage/usr/share/man/man1/polycalc.1.gz" 2>&1 >/dev/null \
       | grep . && fail "man -l renders the installed page with messages"
   fi
-else
-  fail "cmake --install $dir"
-fi
-rm -rf "$dir/packages"
-if (cd "$dir" && cpack -G DEB >/dev/null); then
-  deb=$(ls "$dir"/packages/*.deb 2>/dev/null | head -n 1)
-  if [[ -n "$deb" ]]; then
-    echo "$deb"
-    contents=$(dpkg-deb -c "$deb")
-    printf '%s\n' "$contents"
-    dpkg-deb -f "$deb" Package Version Architecture Depends
-    for f in ./usr/bin/polycalc ./usr/share/man/man1/polycalc.1.gz; do
-      grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
-    done
-    grep -q ' ./usr/share/man/man1/polycalc.1$' <<<"$contents" \
-      && fail "package has the manual page uncompressed"
-    unpacked=$stage/deb
-    if dpkg-deb -x "$deb" "$unpacked"; then
-      page=$unpacked/usr/share/man/man1/polycalc.1.gz
-      cmp -s "$page" <(gzip -9n -c man/polycalc.1) \
-        || fail "package: the manual page is not man/polycalc.1 as gzip -9n compresses it"
-      [[ -f "$unpacked/usr/bin/polycalc" ]] && check_hardening package "$unpacked/usr/bin/polycalc"
-    else
-      fail "dpkg-deb -x $deb"
-    fi
-  else
-    fail "cpack made no .deb"
+}
+
+# lintian must find nothing but the copyright file, which the package lacks until the owner
+# has chosen a licence; that one is said, not passed over.
+check_lintian() {
+  local deb=$1 out
+  if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed"
+    return
   fi
+  out=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges')
+  printf '%s\n' "$out"
+  grep -E '^[EW]: ' <<<"$out" | grep -qv ': no-copyright-file$' && fail "lintian $deb"
+  if grep -q ': no-copyright-file$' <<<"$out"; then
+    echo "lint: NOTE: the package has no copyright file (usr/share/doc/polycalc/copyright):" \
+      "the licence is the owner's to choose; lintian's error for it is let pass"
+  fi
+}
+
+check_package() {
+  local deb contents unpacked version refusal
+  rm -rf "$dir/packages"
+  refusal=$(cd "$dir" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_MAINTAINER= 2>&1)
+  grep -q 'polycalc: the package has no maintainer' <<<"$refusal" \
+    || fail "cpack did not refuse a package with no maintainer"
+  rm -rf "$dir/packages"
+  if ! (cd "$dir" && cpack -G DEB >/dev/null); then
+    fail "cpack -G DEB"
+    return
+  fi
+  deb=$(ls "$dir"/packages/*.deb 2>/dev/null | head -n 1)
+  if [[ -z "$deb" ]]; then
+    fail "cpack made no .deb"
+    return
+  fi
+  echo "$deb"
+  contents=$(TZ=UTC dpkg-deb -c "$deb")
+  printf '%s\n' "$contents"
+  dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends
+  for f in ./usr/bin/polycalc ./usr/share/man/man1/polycalc.1.gz \
+           ./usr/share/doc/polycalc/changelog.gz; do
+    grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
+  done
+  grep -q ' ./usr/share/man/man1/polycalc.1$' <<<"$contents" \
+    && fail "package has the manual page uncompressed"
+  # Every file dated by SOURCE_DATE_EPOCH, the last commit's when none is given: the same
+  # tree then gives the same bytes.
+  dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{print $4, $5}' \
+    | grep -vxF "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
+    && fail "package: files not dated by SOURCE_DATE_EPOCH ($epoch)"
+  unpacked=$stage/deb
+  if ! dpkg-deb -x "$deb" "$unpacked"; then
+    fail "dpkg-deb -x $deb"
+    return
+  fi
+  cmp -s "$unpacked/usr/share/man/man1/polycalc.1.gz" <(gzip -9n -c man/polycalc.1) \
+    || fail "package: the manual page is not man/polycalc.1 as gzip -9n compresses it"
+  cmp -s "$unpacked/usr/share/doc/polycalc/changelog.gz" <(gzip -9n -c "$dir/changelog") \
+    || fail "package: the changelog is not $dir/changelog as gzip -9n compresses it"
+  version=$(dpkg-deb -f "$deb" Version)
+  zcat "$unpacked/usr/share/doc/polycalc/changelog.gz" | head -n 1 \
+    | grep -q "^polycalc ($version) " || fail "package: the changelog's first entry is not $version"
+  [[ -f "$unpacked/usr/bin/polycalc" ]] && check_hardening package "$unpacked/usr/bin/polycalc"
+  check_lintian "$deb"
+}
+
+if cmake -S . -B "$dir" -DPOLYCALC_MAINTAINER="$maintainer" -DBUILD_TESTING=OFF \
+     -DPOLYCALC_BENCH=OFF >"$dir.configure.log" 2>&1 \
+   && cmake --build "$dir" -j "$jobs" >/dev/null; then
+  check_install
+  check_package
 else
-  fail "cpack -G DEB"
+  cat "$dir.configure.log" 2>/dev/null
+  fail "configure/build $dir"
 fi
+rm -f "$dir.configure.log"
 
 # -----------------------------------------------------------------------------------------
 if ((${#failed[@]})); then

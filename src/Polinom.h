@@ -2,7 +2,7 @@
 //
 // The text form of a result: `zapisi` (Polinom.cpp) writes the terms, leaving out the zero ones,
 // with the '+', the 'x' and the power; each coefficient's digits come from `zapisiBroj`
-// (float_text.cpp); `stampajIstinu` (parser.tab.cpp) writes "True" and "False"; `Izlaz`
+// (float_text.cpp); `stampajIstinu` (akcije.cpp) writes "True" and "False"; `Izlaz`
 // (output.h) ends each line and writes it. bench/gen.cpp models the same text through
 // std::to_chars, to check the program's output on the workloads.
 #pragma once

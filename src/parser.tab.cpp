@@ -1,149 +1,109 @@
-// The statement interpreter: an LALR(1) automaton run over an explicit parse stack, the
-// grammar's actions, the variable table and the program's entry.
+// The statement parser: an LALR(1) automaton, written out as tables, run over an explicit
+// parse stack.
 //
-// The automaton is written out as tables rather than as recursive descent because the moment
-// of each reduction is visible: a statement runs as soon as its newline is read, a name that
-// begins a statement is looked up only after the token behind it, and the stack depth (each
-// unary minus takes an entry) decides where "memory exhausted" starts.
-//
-// The grammar, numbered as the tables below number its rules (rule 0 is the one that bison
-// adds; the parse loop accepts instead of reducing by it). DODELA is :=, JEDNAKO ==, RAZL !=,
-// BROJ a number and IME a name; un only gives the unary minus its precedence, above '+' and
-// '-'. tests/automaton/grammar.y is the same grammar for bison, and the tables are checked
-// against the automaton that bison derives from it.
-//
-//   %token DODELA un BROJ IME JEDNAKO RAZL
-//   %left '+' '-'
-//   %precedence un
-//   %%
-//    0  $accept: program $end
-//    1  program: niznaredbi ;
-//    2  niznaredbi: niznaredbi naredba
-//    3            | %empty ;
-//    4  naredba: IzrazSaPolinomima '\n'
-//    5         | IME DODELA IzrazSaPolinomima '\n'
-//    6         | LogickiIzrazSaPolinomima '\n' ;
-//    7  IzrazSaPolinomima: '<' nizbrojeva '>'
-//    8                   | IME
-//    9                   | IzrazSaPolinomima '+' IzrazSaPolinomima
-//   10                   | IzrazSaPolinomima '-' IzrazSaPolinomima
-//   11                   | '-' IzrazSaPolinomima %prec un ;
-//   12  LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO IzrazSaPolinomima
-//   13                          | IzrazSaPolinomima RAZL IzrazSaPolinomima ;
-//   14  nizbrojeva: BROJ
-//   15            | nizbrojeva ',' BROJ ;
-//
-// Who owns what. The table `promenljive` owns each variable's value. A parse stack entry that
-// holds an expression owns its temporary, or borrows a variable's value until the statement
-// ends (nothing changes a variable before then); `sopstvena` copies a borrowed value into a
-// temporary of the entry's own before the value is changed. A name's text, made by the
-// scanner, is owned by the action that consumes the name, which releases it.
+// The grammar is src/parser.y. The parser that bison makes of it (POLYCALC_PARSER=bison) runs
+// the same automaton with the same actions (akcije.h), so the moment of each reduction, the
+// stack depth and "memory exhausted" are the same in both; this table stays beside it as a
+// device for speed: it reduces a run of unary minus signs at once (redukujNegacije), which
+// bison's parser does sign by sign (bench/README.md has the figures). The rules below are
+// numbered as bison numbers them in parser.y (rule 0 being the one that bison adds, $accept:
+// program $end), and tests/automaton/ checks the tables against the automaton that bison
+// derives from it. What a change of the language touches is listed in README.md, "Changing
+// the language".
 
 #include "parser.tab.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
-#include <string>
-#include <unordered_map>
-#include <utility>
 
-#include "Polinom.h"
-#include "output.h"
-#include "rezerve.h"
-
-// Every variable's value, by name.
-std::unordered_map<std::string, Polinom> promenljive;
+#include "akcije.h"
 
 namespace {
 
-// The automaton's states, each with its kernel items: the dot marks how much of the rule has
-// been read. The numbers are bison's for the grammar but one. Bison makes the states breadth
-// first from state 0, the moves of each in the order of their symbols' numbers, and so makes
-// the accepting state ($accept: program $end .) third, as 3, the only move of state 1; its
-// states 4 to 9 are 3 to 8 here. The table leaves the accepting state out, as the parse loop
-// accepts when end of input comes in state 1, and numbers as if it were made after the moves
-// of state 2: that is the missing state 9. Every later number is bison's.
+// The automaton's states, each with its kernel items as bison reports them: the dot marks how
+// much of the rule has been read. The numbers are the table's own; the check pairs each state
+// with bison's by the symbols that lead to it from the start. The table has no state for the
+// accepted input ($accept: program $end .): end of input in kProgram accepts.
 enum Stanje : std::uint8_t {
   // $accept: . program $end
   kPocetak = 0,
   // $accept: program . $end
-  kProgram = 1,
+  kProgram,  // end of input accepts here
   // program: niznaredbi .
   // niznaredbi: niznaredbi . naredba
-  kPocetakNaredbe = 2,
+  kPocetakNaredbe,
   // naredba: IME . DODELA IzrazSaPolinomima '\n'
   // IzrazSaPolinomima: IME .
-  kImeNaPocetku = 3,
+  kImeNaPocetku,
   // IzrazSaPolinomima: '<' . nizbrojeva '>'
-  kOtvorenaLista = 4,
+  kOtvorenaLista,
   // IzrazSaPolinomima: '-' . IzrazSaPolinomima
-  kNegacija = 5,
+  kNegacija,
   // niznaredbi: niznaredbi naredba .
-  kNaredbaGotova = 6,
+  kNaredbaGotova,
   // naredba: IzrazSaPolinomima . '\n'
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
   // LogickiIzrazSaPolinomima: IzrazSaPolinomima . JEDNAKO IzrazSaPolinomima
   // LogickiIzrazSaPolinomima: IzrazSaPolinomima . RAZL IzrazSaPolinomima
-  kIzrazNaPocetku = 7,
+  kIzrazNaPocetku,
   // naredba: LogickiIzrazSaPolinomima . '\n'
-  kPoredjenje = 8,
+  kPoredjenje,
   // naredba: IME DODELA . IzrazSaPolinomima '\n'
-  kPosleDodele = 10,
+  kPosleDodele,
   // nizbrojeva: BROJ .
-  kPrviBroj = 11,
+  kPrviBroj,
   // IzrazSaPolinomima: '<' nizbrojeva . '>'
   // nizbrojeva: nizbrojeva . ',' BROJ
-  kTeloListe = 12,
+  kTeloListe,
   // IzrazSaPolinomima: IME .
-  kImeOperanda = 13,
+  kImeOperanda,
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
   // IzrazSaPolinomima: '-' IzrazSaPolinomima .    (un binds tighter: no shift)
-  kNegacijaGotova = 14,
+  kNegacijaGotova,
   // naredba: IzrazSaPolinomima '\n' .
-  kNaredbaIzraza = 15,
+  kNaredbaIzraza,
   // IzrazSaPolinomima: IzrazSaPolinomima '+' . IzrazSaPolinomima
-  kPoslePlusa = 16,
+  kPoslePlusa,
   // IzrazSaPolinomima: IzrazSaPolinomima '-' . IzrazSaPolinomima
-  kPosleMinusa = 17,
+  kPosleMinusa,
   // LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO . IzrazSaPolinomima
-  kPosleJednako = 18,
+  kPosleJednako,
   // LogickiIzrazSaPolinomima: IzrazSaPolinomima RAZL . IzrazSaPolinomima
-  kPosleRazlicito = 19,
+  kPosleRazlicito,
   // naredba: LogickiIzrazSaPolinomima '\n' .
-  kNaredbaPoredjenja = 20,
+  kNaredbaPoredjenja,
   // naredba: IME DODELA IzrazSaPolinomima . '\n'
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
-  kDodeljeniIzraz = 21,
+  kDodeljeniIzraz,
   // IzrazSaPolinomima: '<' nizbrojeva '>' .
-  kZatvorenaLista = 22,
+  kZatvorenaLista,
   // nizbrojeva: nizbrojeva ',' . BROJ
-  kPosleZareza = 23,
+  kPosleZareza,
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima '+' IzrazSaPolinomima .    (left: no shift)
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
-  kZbirGotov = 24,
+  kZbirGotov,
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima '-' IzrazSaPolinomima .    (left: no shift)
-  kRazlikaGotova = 25,
+  kRazlikaGotova,
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
   // LogickiIzrazSaPolinomima: IzrazSaPolinomima JEDNAKO IzrazSaPolinomima .
-  kDesnoOdJednako = 26,
+  kDesnoOdJednako,
   // IzrazSaPolinomima: IzrazSaPolinomima . '+' IzrazSaPolinomima
   // IzrazSaPolinomima: IzrazSaPolinomima . '-' IzrazSaPolinomima
   // LogickiIzrazSaPolinomima: IzrazSaPolinomima RAZL IzrazSaPolinomima .
-  kDesnoOdRazlicito = 27,
+  kDesnoOdRazlicito,
   // naredba: IME DODELA IzrazSaPolinomima '\n' .
-  kDodelaGotova = 28,
+  kDodelaGotova,
   // nizbrojeva: nizbrojeva ',' BROJ .
-  kSledeciBroj = 29,
-  kBrojStanja = 30,
+  kSledeciBroj,
+  kBrojStanja,
   kNema = 0xff,
 };
 
@@ -161,7 +121,7 @@ constexpr int kBrojSimbola = 6;
 // The rules, numbered as in the grammar above.
 enum Pravilo : std::uint8_t {
   kBezPravila,          // 0  no rule: rule 0 is never reduced by, and a rejecting state has none
-  kPrihvatanje,         // 1  program: niznaredbi
+  kCeoProgram,          // 1  program: niznaredbi
   kNadovezivanje,       // 2  niznaredbi: niznaredbi naredba
   kPrazanNiz,           // 3  niznaredbi: %empty
   kStampanjeIzraza,     // 4  naredba: IzrazSaPolinomima '\n'
@@ -302,7 +262,7 @@ constexpr std::array<RedStanja, kBrojStanja> napraviAutomat() {
   // The end of input accepts here; the parse loop checks for it.
   automat[kProgram] = napraviRed(kOdbij, kBezPravila, {});
   automat[kPocetakNaredbe] =
-      napraviRed(kPodrazumevano, kPrihvatanje,
+      napraviRed(kPodrazumevano, kCeoProgram,
                  {{kIme, kImeNaPocetku}, {kManje, kOtvorenaLista}, {kMinus, kNegacija}},
                  {{naredba, kNaredbaGotova},
                   {IzrazSaPolinomima, kIzrazNaPocetku},
@@ -349,12 +309,8 @@ constexpr std::array<RedStanja, kBrojStanja> kAutomat = napraviAutomat();
 
 struct Stavka {
   Stanje stanje;
-  bool pozajmljena;  // an expression's polynomial is a variable's value, borrowed
   YYSTYPE vrednost;
 };
-
-// A parse too deep for the stack, or out of memory anywhere.
-constexpr const char* kNemaMemorije = "memory exhausted";
 
 // Room for 200 entries at first, doubled as needed up to 10000; the parse may not take the
 // last place of the full stack, so at most 9999 entries are ever in use.
@@ -369,9 +325,9 @@ class StekParsiranja {
   ~StekParsiranja() { std::free(stavke_); }
 
   void stavi(Stanje stanje, YYSTYPE vrednost) {
-    stavke_[velicina_++] = Stavka{stanje, false, vrednost};
+    stavke_[velicina_++] = Stavka{stanje, vrednost};
     if (velicina_ == kapacitet_) {
-      if (kapacitet_ == kNajveciKapacitet) yyerror(kNemaMemorije);
+      if (kapacitet_ == kNajveciKapacitet) nemaMemorije();
       povecaj(kapacitet_ * 2 < kNajveciKapacitet ? kapacitet_ * 2 : kNajveciKapacitet);
     }
   }
@@ -388,7 +344,7 @@ class StekParsiranja {
  private:
   void povecaj(std::size_t kapacitet) {
     auto* vise = static_cast<Stavka*>(std::realloc(stavke_, kapacitet * sizeof(Stavka)));
-    if (vise == nullptr) yyerror(kNemaMemorije);
+    if (vise == nullptr) nemaMemorije();
     stavke_ = vise;
     kapacitet_ = kapacitet;
   }
@@ -398,116 +354,45 @@ class StekParsiranja {
   std::size_t kapacitet_ = 0;
 };
 
-void stampajIstinu(bool vazi) {
-  if (vazi)
-    izlaz.upisi("True", 4);
-  else
-    izlaz.upisi("False", 5);
-  izlaz.zavrsiRed();
-}
-
-// Temporaries are made and released through here; released ones are reused.
-Rezerve<Polinom> rezervniPolinomi;
-
-Polinom* noviPrivremeni() { return rezervniPolinomi.izdaj(); }
-
-void oslobodi(Polinom* privremeni) {
-  privremeni->isprazni();
-  rezervniPolinomi.vrati(privremeni, privremeni->zauzetoBajtova());
-}
-
-// Lets go of an expression's value: a temporary is released, a variable's value left alone.
-void pusti(const Stavka& izraz) {
-  if (!izraz.pozajmljena) oslobodi(izraz.vrednost.polinom);
-}
-
-// The expression's value as a temporary of its own, about to be changed.
-Polinom& sopstvena(Stavka& izraz) {
-  if (izraz.pozajmljena) {
-    Polinom* kopija = noviPrivremeni();
-    *kopija = *izraz.vrednost.polinom;
-    izraz.vrednost.polinom = kopija;
-    izraz.pozajmljena = false;
-  }
-  return *izraz.vrednost.polinom;
-}
-
-// The variable takes a temporary's value by a swap, its old storage going with the temporary to
-// be reused by a later one; a borrowed value (`ab := cd`) is copied, as its variable keeps it.
-void dodeli(std::string* ime, const Stavka& izraz) {
-  Polinom& promenljiva = promenljive[std::move(*ime)];
-  if (izraz.pozajmljena)
-    promenljiva = *izraz.vrednost.polinom;
-  else
-    std::swap(promenljiva, *izraz.vrednost.polinom);
-  promenljiva.stampajPolinom();
-  oslobodiIme(ime);
-  pusti(izraz);
-}
-
-// The variable's own value, which the statement borrows.
-Polinom* potrazi(std::string* ime) {
-  auto nadjena = promenljive.find(*ime);
-  if (nadjena == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
-  oslobodiIme(ime);
-  return &nadjena->second;
-}
-
-bool uporedi(const Stavka& levi, const Stavka& desni) {
-  bool jednaki = levi.vrednost.polinom->jednakoSa(*desni.vrednost.polinom);
-  pusti(levi);
-  pusti(desni);
-  return jednaki;
-}
-
-// Runs the action of `pravilo` on the entries of its right-hand side, `na(i)` being symbol i
+// Runs the action of `pravilo` on the values of its right-hand side, `na(i)` being symbol i
 // counted from 1, and leaves the value of its left-hand side in `na(1)`, the entry that the
 // reduction keeps.
 void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
   std::size_t duzina = kPravila[pravilo].duzina;
-  auto na = [&](std::size_t i) -> Stavka& { return stek.stavka(duzina - i); };
+  auto na = [&](std::size_t i) -> YYSTYPE& { return stek.stavka(duzina - i).vrednost; };
   switch (pravilo) {
     case kStampanjeIzraza:
-      na(1).vrednost.polinom->stampajPolinom();
-      pusti(na(1));
+      stampajIzraz(na(1).izraz);
       break;
     case kDodeljivanje:
-      dodeli(na(1).vrednost.ime, na(3));
+      dodeli(na(1).ime, na(3).izraz);
       break;
     case kStampanjeIstine:
-      stampajIstinu(na(1).vrednost.logicki);
+      stampajIstinu(na(1).logicki);
       break;
     case kLiteral:
-      na(1).vrednost = na(2).vrednost;
-      na(1).pozajmljena = false;
+      na(1).izraz = na(2).izraz;
       break;
     case kTrazenjeImena:
-      na(1).vrednost.polinom = potrazi(na(1).vrednost.ime);
-      na(1).pozajmljena = true;
+      na(1).izraz = potrazi(na(1).ime);
       break;
     case kSabiranje:
-      sopstvena(na(1)) += *na(3).vrednost.polinom;
-      pusti(na(3));
+      na(1).izraz = saberi(na(1).izraz, na(3).izraz);
       break;
     case kOduzimanje:
-      sopstvena(na(1)) -= *na(3).vrednost.polinom;
-      pusti(na(3));
+      na(1).izraz = oduzmi(na(1).izraz, na(3).izraz);
       break;
     case kJednakost:
-      na(1).vrednost.logicki = uporedi(na(1), na(3));
+      na(1).logicki = jednaki(na(1).izraz, na(3).izraz);
       break;
     case kNejednakost:
-      na(1).vrednost.logicki = !uporedi(na(1), na(3));
+      na(1).logicki = !jednaki(na(1).izraz, na(3).izraz);
       break;
-    case kPrviKoeficijent: {
-      Polinom* lista = noviPrivremeni();
-      lista->dodajkoef(na(1).vrednost.broj);
-      na(1).vrednost.polinom = lista;
-      na(1).pozajmljena = false;
+    case kPrviKoeficijent:
+      na(1).izraz = novaLista(na(1).broj);
       break;
-    }
     case kSledeciKoeficijent:
-      na(1).vrednost.polinom->dodajkoef(na(3).vrednost.broj);
+      nastaviListu(na(1).izraz, na(3).broj);
       break;
     default:  // rules 1 to 3 have no action; negations are made by redukujNegacije
       break;
@@ -535,19 +420,16 @@ Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
 // for the thousands of signs that a line may hold.
 Stanje redukujNegacije(StekParsiranja& stek) {
   std::size_t znakova = stek.ispodVrha(kNegacija);
-  Stavka operand = stek.stavka(0);
-  if (znakova % 2 == 1) sopstvena(operand).promeniZnak();
+  Izraz operand = stek.stavka(0).vrednost.izraz;
+  if (znakova % 2 == 1) operand = negiraj(operand);
   stek.skini(znakova);
   Stavka& izraz = stek.stavka(0);  // where the first sign was
-  izraz.vrednost = operand.vrednost;
-  izraz.pozajmljena = operand.pozajmljena;
+  izraz.vrednost.izraz = operand;
   izraz.stanje = kAutomat[stek.stavka(1).stanje].prelaz[IzrazSaPolinomima];
   return izraz.stanje;
 }
 
 }  // namespace
-
-void yyerror(const char* poruka) { zavrsi(Greska::kKorisnika, poruka); }
 
 int yyparse() {
   StekParsiranja stek;
@@ -569,20 +451,10 @@ int yyparse() {
         imaNaredni = false;
         continue;
       }
-      if (red.inace == kOdbij) {
-        if (stanje == kProgram && naredni == kKraj) return 0;
-        yyerror("syntax error");
-      }
+      if (stanje == kProgram && naredni == kKraj) return 0;
+      if (red.inace == kOdbij) yyerror("syntax error");
     }
     // At once, or by default with the look-ahead kept.
     stanje = red.pravilo == kNegiranje ? redukujNegacije(stek) : redukuj(red.pravilo, stek);
   }
-}
-
-int main() {
-  // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
-  std::set_new_handler([] { yyerror(kNemaMemorije); });
-  yyparse();
-  izlaz.posaljiTiho();
-  return 0;
 }

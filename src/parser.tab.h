@@ -8,6 +8,10 @@
 
 class Polinom;
 
+// The same codes as src/parser.y gives them; bison's form of the parser declares them itself,
+// from there, ahead of this file.
+#ifndef YYTOKENTYPE
+#define YYTOKENTYPE
 enum yytokentype {
   YYEOF = 0,
   DODELA = 258,   // :=
@@ -17,12 +21,19 @@ enum yytokentype {
   JEDNAKO = 262,  // ==
   RAZL = 263,     // !=
 };
+#endif
+
+// An expression's value: a temporary, or a variable's value borrowed until the statement ends.
+struct Izraz {
+  Polinom* polinom;
+  bool pozajmljena;  // the polynomial is a variable's value, borrowed
+};
 
 // Exactly one member is meaningful, chosen by the grammar symbol that carries the value.
 union YYSTYPE {
   std::string* ime;  // a name's text, made by the scanner, released by the action that uses it
   Koeficijent broj;
-  Polinom* polinom;  // an expression's value: a temporary, or a variable's value borrowed
+  Izraz izraz;  // an expression's or a list's value
   bool logicki;
 };
 

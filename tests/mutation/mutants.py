@@ -28,14 +28,18 @@ import sys
 from dataclasses import dataclass
 
 # How strongly each unit is sampled; a unit not named here weighs 1. The named ones carry the
-# behaviour: the parser's actions and its variable table, the scanner's rules and refills, the
-# arithmetic and equality, the text form, the output's flushing and error paths, and the spare
-# pools, which decide the memory of a long session.
+# behaviour: the parser, the grammar's actions and the variable table (akcije), the scanner's
+# rules and refills, the arithmetic and equality, the text form (float_text_tables holds its
+# compile-time tables, and weighs what it weighed as part of float_text), the output's flushing
+# and error paths, and the spare pools, which decide the memory of a long session. koeficijent
+# is one type alias with no line to change: it draws no mutants, so it has no weight of its own.
 UNIT_WEIGHTS = {
     "parser.tab": 3,
+    "akcije": 3,
     "lex.yy": 3,
     "Polinom": 3,
     "float_text": 2,
+    "float_text_tables": 2,
     "output": 2,
     "rezerve": 3,
 }
@@ -795,6 +799,8 @@ def operator_set(text):
 
 def command_select(args):
     wanted = [i for i in args.only.split(",") if i]
+    if not wanted:
+        sys.exit("mutation: --only names no mutant, so none is run")
     by_id = {m.id: m for _, lines in all_candidates(args.src).items()
              for _, mutants in lines for m in mutants}
     missing = [i for i in wanted if i not in by_id]

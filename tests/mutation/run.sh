@@ -18,6 +18,7 @@ seed=1
 jobs=
 operators=
 only=
+selected=  # set by --only, even to no ids: then the run is of those ids alone
 out=$top/build-mutation
 limit=
 compare=
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2 ;;
     --seed) seed=$2 ;;
     --operators) operators=$2 ;;
-    --only) only=$2 ;;
+    --only) only=$2 selected=1 ;;
     --out) out=$2 ;;
     --timeout) limit=$2 ;;
     --compare) compare=$(realpath "$2") ;;
@@ -64,7 +65,7 @@ out_rel=$(realpath --relative-to="$top" "$out")
 [[ $out_rel == ..* ]] || exclude=(--exclude "$out_rel")
 python3 "$mutants" sync --git --src "$top" --dst "$out/snapshot" "${exclude[@]}"
 
-if [ -n "$only" ]; then
+if [ -n "$selected" ]; then
   python3 "$mutants" select --src "$out/snapshot" --only "$only" >"$out/mutants.tsv"
 else
   python3 "$mutants" generate --src "$out/snapshot" --count "$count" --seed "$seed" \

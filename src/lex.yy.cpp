@@ -165,7 +165,7 @@ void pomeriTokenNaPocetak() {
 }
 
 // A token fills the whole buffer: twice the room, so that it can go on. The room is kept for
-// the run; giving it back after the token lowers no peak of memory, which the token sets.
+// the run: the peak of memory is the long token's, so giving the room back lowers no peak.
 void udvostruciBafer() {
   std::size_t veci = ulaz.kapacitet * 2;
   auto* uvecan = static_cast<char*>(std::realloc(ulaz.podaci, veci + kZavrsetak));

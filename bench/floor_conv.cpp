@@ -2,14 +2,18 @@
 // input (standard input, read in 1 MiB blocks) with std::from_chars to double, then to float,
 // and formats every coefficient that the expected output shows as a number (the .coef file
 // given as argument, written by the generator) with std::to_chars(double(k), general, 6) into
-// one reused 1 MiB buffer.
+// one reused 1 MiB buffer. A second argument, when given, is the number of float additions of
+// coefficients that the session's arithmetic makes (from the .meta file): they are made too,
+// over two vectors of 100,000 floats.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,11 +25,24 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
+// The additions, a vector's worth at a time, as the program adds two values; returns one sum.
+float add(std::uint64_t additions) {
+  constexpr std::size_t kValue = 100000;
+  std::vector<float> acc(kValue, 0.5F);
+  std::vector<float> term(kValue, 0.25F);
+  for (std::uint64_t left = additions; left > 0;) {
+    std::size_t n = left < kValue ? static_cast<std::size_t>(left) : kValue;
+    for (std::size_t i = 0; i < n; ++i) acc[i] += term[i];
+    left -= n;
+  }
+  return acc[0];
+}
+
 }  // namespace
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): two plain loops over blocks
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
 
   // Every number of the input; names are skipped whole, so their digits are not numbers.
   std::vector<char> buf(kBlock + kTail);
@@ -89,6 +106,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < whole; ++i) {
       if (q > out.data() + kBlock) {
         written += static_cast<std::size_t>(q - out.data());
+        if (argc == 3) sum += add(std::stoull(argv[2]));
         q = out.data();
       }
       q = std::to_chars(q, q + 16, static_cast<double>(k[i]), std::chars_format::general, 6).ptr;
@@ -99,6 +117,7 @@ int main(int argc, char** argv) {
   }
   ::close(cf);
   written += static_cast<std::size_t>(q - out.data());
+  if (argc == 3) sum += add(std::stoull(argv[2]));
 
   // Keep the work observable.
   char line[96];

@@ -6,7 +6,8 @@
 //
 // writes OUTDIR/WORKLOAD.in (the session), .out (the expected standard output), .coef (every
 // coefficient that the expected output formats as a number, as native floats, for floor b)
-// and .meta (sizes, and the peak bytes of live values: sum over live variables of
+// and .meta (sizes, the float additions and subtractions of coefficients that the session's
+// arithmetic makes, and the peak bytes of live values: sum over live variables of
 // 4 bytes x coefficients + name bytes, taken after every statement). SCALE multiplies the
 // number of statements, lines or coefficients (1 = the full size, bench/README.md); it never
 // changes the length of a single name or of a run of minus signs.
@@ -28,6 +29,9 @@ namespace {
 using namespace bench;
 
 using Poly = std::vector<float>;
+
+// Float additions and subtractions of two coefficients made by the session being written.
+std::uint64_t additions = 0;
 
 class File {
  public:
@@ -64,7 +68,9 @@ class File {
 class Session {
  public:
   explicit Session(const std::string& base)
-      : in_(base + ".in"), out_(base + ".out"), coef_(base + ".coef"), base_(base) {}
+      : in_(base + ".in"), out_(base + ".out"), coef_(base + ".coef"), base_(base) {
+    additions = 0;
+  }
 
   ~Session() {
     in_.flush();
@@ -74,11 +80,11 @@ class Session {
     std::fprintf(
         m,
         "input_bytes %llu\noutput_bytes %llu\nnumbers %llu\nformatted %llu\n"
-        "statements %llu\nlive_bytes %llu\nvariables %zu\n",
+        "statements %llu\nlive_bytes %llu\nvariables %zu\nadditions %llu\n",
         static_cast<unsigned long long>(in_.total()), static_cast<unsigned long long>(out_.total()),
         static_cast<unsigned long long>(numbers_), static_cast<unsigned long long>(formatted_),
         static_cast<unsigned long long>(statements_), static_cast<unsigned long long>(peakLive_),
-        vars_.size());
+        vars_.size(), static_cast<unsigned long long>(additions));
     std::fclose(m);
   }
 
@@ -189,12 +195,14 @@ Poly add(const Poly& l, const Poly& r) {
   Poly res = r.size() < l.size() ? l : r;
   std::size_t n = std::min(l.size(), r.size());
   for (std::size_t i = 0; i < n; ++i) res[i] = r[i] + l[i];
+  additions += n;
   return res;
 }
 Poly sub(const Poly& l, const Poly& r) {
   Poly res(std::max(l.size(), r.size()));
   for (std::size_t i = 0; i < res.size(); ++i)
     res[i] = (i < l.size() ? l[i] : 0.0f) - (i < r.size() ? r[i] : 0.0f);
+  additions += std::min(l.size(), r.size());
   return res;
 }
 Poly neg(const Poly& p) {

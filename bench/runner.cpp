@@ -11,7 +11,9 @@
 // standard output on /dev/null, timing the wall clock from fork to wait4 and reading the
 // child's CPU time (user + system) and peak resident set (ru_maxrss) from wait4's rusage. It
 // then prints, per workload, the median times, the median of the per-round ratios
-// polycalc / floor with their range, and the peak memory against the bytes of the live values.
+// polycalc / floor with their range, the same against the workload's composite floor (floor b,
+// which makes the workload's float additions too, plus floor c; less floor a on names and
+// unary), and the peak memory against the bytes of the live values.
 //
 // Before timing, polycalc is run once on each workload with its output captured and compared
 // with the expected output (exit status 0 and nothing on standard error are required too);
@@ -220,13 +222,36 @@ double median(std::vector<double> v) {
 // The median of times in seconds, in ms.
 double ms(const std::vector<double>& seconds) { return median(seconds) * 1e3; }
 
+// The median of ratios with their range: "median (min-max)".
+std::string spread(const std::vector<double>& v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.2f (%.2f-%.2f)", median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  return b;
+}
+
 struct Target {
   const char* name;
   int floor;  // 0 a, 1 b, 2 c; -1: judged by the micro-benchmark
   double must, aim;
+  bool lessRead;  // the composite floor leaves out floor a, the read of a large input that b holds
 };
-const Target kTargets[] = {{"small", 2, 1.5, 1.2}, {"wide", 1, 1.5, 1.0}, {"sum", -1, 0, 0},
-                           {"names", 0, 10, 5},    {"echo", 2, 2, 1.3},   {"unary", 0, 40, 20}};
+const Target kTargets[] = {{"small", 2, 1.5, 1.2, false}, {"wide", 1, 1.5, 1.0, false},
+                           {"sum", -1, 0, 0, false},      {"names", 0, 10, 5, true},
+                           {"echo", 2, 2, 1.3, false},    {"unary", 0, 40, 20, true}};
+
+const Target* targetOf(const std::string& workload) {
+  for (const auto& t : kTargets)
+    if (workload == t.name) return &t;
+  return nullptr;
+}
+
+// The least work of a workload from its floors timed in one round: the conversion and text of
+// its numbers and its float additions (b), one write per result line (c), less the read (a)
+// where the target says so.
+double compositeFloor(const double (&t)[4], const Target* tg) {
+  return t[2] + t[3] - (tg != nullptr && tg->lessRead ? t[1] : 0);
+}
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> v;
@@ -448,6 +473,8 @@ int runAgainstFloors(const Options& o) {
     std::vector<double> t[4];    // wall clock: polycalc, a, b, c
     std::vector<double> cpu[4];  // user + system time, in the same order
     std::vector<double> ratio[3];
+    std::vector<double> composite;  // the composite floor's time, and polycalc's ratio to it
+    std::vector<double> vsComposite;
     long rssKb = 0;
     int badStatus = 0;
   };
@@ -457,9 +484,11 @@ int runAgainstFloors(const Options& o) {
     std::fprintf(stderr, "round %d/%d\n", r + 1, rounds);
     for (const auto& w : wanted) {
       std::string base = path(data, w, "");
+      std::string additions =
+          std::to_string(static_cast<unsigned long long>(readMeta(base + ".meta")["additions"]));
       std::vector<std::string> cmd[4] = {{polycalc},
                                          {floors + "/bench_floor_copy"},
-                                         {floors + "/bench_floor_conv", base + ".coef"},
+                                         {floors + "/bench_floor_conv", base + ".coef", additions},
                                          {floors + "/bench_floor_lines", base + ".out"}};
       double t[4];
       for (int j = 0; j < 4; ++j) {
@@ -475,6 +504,9 @@ int runAgainstFloors(const Options& o) {
         if (k == 0) runs[w].rssKb = std::max(runs[w].rssKb, res.maxrssKb);
       }
       for (int f = 0; f < 3; ++f) runs[w].ratio[f].push_back(t[0] / t[f + 1]);
+      double composite = compositeFloor(t, targetOf(w));
+      runs[w].composite.push_back(composite);
+      runs[w].vsComposite.push_back(t[0] / composite);
     }
   }
 
@@ -491,22 +523,15 @@ int runAgainstFloors(const Options& o) {
       rounds, constKb, trivialKb);
   std::printf(
       "| workload | input MB | polycalc ms | polycalc CPU ms | floor a ms | a CPU ms | floor b ms "
-      "| b CPU ms | floor c ms | c CPU ms | vs a | vs b | vs c | target | verdict | peak RSS MiB "
-      "| live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+      "| b CPU ms | floor c ms | c CPU ms | vs a | vs b | vs c | composite ms | vs composite "
+      "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
   std::printf(
-      "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
+      "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|"
+      "\n");
   for (const auto& w : wanted) {
     Runs& ru = runs[w];
     auto meta = readMeta(path(data, w, ".meta"));
-    const Target* tg = nullptr;
-    for (const auto& t : kTargets)
-      if (w == t.name) tg = &t;
-    char ratio[3][64];
-    for (int f = 0; f < 3; ++f) {
-      auto& v = ru.ratio[f];
-      std::snprintf(ratio[f], sizeof ratio[f], "%.2f (%.2f-%.2f)", median(v),
-                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-    }
+    const Target* tg = targetOf(w);
     std::string target = "-";
     std::string verd = "-";
     if ((tg != nullptr) && tg->floor >= 0) {
@@ -531,9 +556,11 @@ int runAgainstFloors(const Options& o) {
                                                                  : "MISSED";
     std::printf("| %s | %.1f ", w.c_str(), meta["input_bytes"] / 1e6);
     for (int k = 0; k < 4; ++k) std::printf("| %.1f | %.1f ", ms(ru.t[k]), ms(ru.cpu[k]));
-    std::printf("| %s | %s | %s | %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", ratio[0], ratio[1],
-                ratio[2], target.c_str(), verd.c_str(), static_cast<double>(ru.rssKb) / 1024,
-                live / (1024.0 * 1024.0), excessKb, memRatio, mem);
+    for (const auto& ratio : ru.ratio) std::printf("| %s ", spread(ratio).c_str());
+    std::printf("| %.1f | %s ", ms(ru.composite), spread(ru.vsComposite).c_str());
+    std::printf("| %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", target.c_str(), verd.c_str(),
+                static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb, memRatio,
+                mem);
   }
 
   // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
@@ -619,13 +646,6 @@ constexpr double kKeepShare = 0.9;
 bool keeps(double medianWithoutOverWith, long rssWithKb, long rssWithoutKb) {
   return medianWithoutOverWith >= 1 / kKeepShare ||
          static_cast<double>(rssWithKb) <= kKeepShare * static_cast<double>(rssWithoutKb);
-}
-
-std::string spread(const std::vector<double>& v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.2f (%.2f-%.2f)", median(v), *std::min_element(v.begin(), v.end()),
-                *std::max_element(v.begin(), v.end()));
-  return b;
 }
 
 // Checks every binary's output on every wanted workload; the captures of binary K are

@@ -1,9 +1,9 @@
 #include "Polinom.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "float_text.h"
 #include "output.h"
@@ -20,13 +20,44 @@ Koeficijent oduzmiKoef(Koeficijent prvi, Koeficijent drugi) {
   return std::isnan(prvi) ? prvi : prvi - drugi;
 }
 
+// The digits of the largest power, that of std::size_t.
+constexpr std::size_t kCifaraStepena = 20;
+
 // '+', the widest text of a coefficient with its scratch bytes, "x^" and the digits of the largest
 // power.
-constexpr std::size_t kNajduziClan = 1 + kMestoZaBroj + 2 + 20;
+constexpr std::size_t kNajduziClan = 1 + kMestoZaBroj + 2 + kCifaraStepena;
 
-// The term of a non-zero coefficient k at power `stepen`: the constant is its number alone; a
-// higher power has '+' before a positive number and no number for exactly 1.
-char* zapisiClan(char* p, Koeficijent k, std::size_t stepen) {
+// The decimal digits of a term's power, counted up with the index rather than converted for
+// every term. They are kept from the array's first byte, so that the text is copied as the
+// whole array, in bounds, and only its digits are counted.
+class CifreStepena {
+ public:
+  // The next power: the last digit goes up and nines carry; all nines gain a digit.
+  void uvecaj() {
+    std::size_t i = duzina_;
+    while (i > 0 && cifre_[i - 1] == '9') cifre_[--i] = '0';
+    if (i > 0) {
+      ++cifre_[i - 1];
+    } else {
+      cifre_[0] = '1';
+      cifre_[duzina_++] = '0';
+    }
+  }
+  // Stores sizeof cifre_ bytes at p; the text is the first duzina_ of them.
+  char* zapisi(char* p) const {
+    std::memcpy(p, cifre_, sizeof cifre_);
+    return p + duzina_;
+  }
+
+ private:
+  char cifre_[kCifaraStepena] = {'0'};
+  std::size_t duzina_ = 1;
+};
+
+// The term of a non-zero coefficient k at power `stepen`, whose digits are `cifre`: the
+// constant is its number alone; a higher power has '+' before a positive number and no number
+// for exactly 1.
+char* zapisiClan(char* p, Koeficijent k, std::size_t stepen, const CifreStepena& cifre) {
   if (stepen == 0) return zapisiBroj(p, k);
   // The '+' is stored always and counted only before a positive number: the signs of
   // coefficients follow no pattern that a branch could learn.
@@ -36,7 +67,7 @@ char* zapisiClan(char* p, Koeficijent k, std::size_t stepen) {
   *p++ = 'x';
   if (stepen > 1) {
     *p++ = '^';
-    p = std::to_chars(p, p + 20, stepen).ptr;
+    p = cifre.zapisi(p);
   }
   return p;
 }
@@ -46,8 +77,10 @@ char* zapisiClan(char* p, Koeficijent k, std::size_t stepen) {
 // A term whose coefficient is zero (either sign) is left out; a NaN is written.
 void Polinom::zapisi(Izlaz& cilj) const {
   const std::vector<Koeficijent>& k = koeficijenti;
-  for (std::size_t stepen = 0; stepen < k.size(); ++stepen)
-    if (k[stepen] != 0) cilj.zauzmi(zapisiClan(cilj.prostorZa(kNajduziClan), k[stepen], stepen));
+  CifreStepena cifre;
+  for (std::size_t stepen = 0; stepen < k.size(); ++stepen, cifre.uvecaj())
+    if (k[stepen] != 0)
+      cilj.zauzmi(zapisiClan(cilj.prostorZa(kNajduziClan), k[stepen], stepen, cifre));
 }
 
 void Polinom::stampajPolinom() const {

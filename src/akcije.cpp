@@ -3,17 +3,17 @@
 #include "akcije.h"
 
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "Polinom.h"
 #include "output.h"
 #include "rezerve.h"
+#include "tabela_promenljivih.h"
 
 namespace {
 
 // Every variable's value, by name.
-std::unordered_map<std::string, Polinom> promenljive;
+TabelaPromenljivih promenljive;
 
 // Temporaries are made and released through here; released ones are reused.
 Rezerve<Polinom> rezervniPolinomi;
@@ -74,10 +74,10 @@ void stampajIstinu(bool vazi) {
 
 // The variable's own value, which the statement borrows.
 Izraz potrazi(std::string* ime) {
-  auto nadjena = promenljive.find(*ime);
-  if (nadjena == promenljive.end()) yyerror("Nema promenljive sa tim imenom");
+  Polinom* nadjena = promenljive.nadji(*ime);
+  if (nadjena == nullptr) yyerror("Nema promenljive sa tim imenom");
   oslobodiIme(ime);
-  return Izraz{&nadjena->second, true};
+  return Izraz{nadjena, true};
 }
 
 Izraz saberi(Izraz levi, Izraz desni) {

@@ -231,9 +231,8 @@ void odjekniBajt() {
   ++ulaz.pocetak;
 }
 
-// The number's text goes to double by the library's correctly rounded conversion, then to
-// the coefficient type.
-Koeficijent pretvoriBroj(const char* prvi, const char* poslednji) {
+// The library's correctly rounded conversion of a number's text to double.
+double pretvoriOpste(const char* prvi, const char* poslednji) {
   double vrednost = 0;
   if (std::from_chars(prvi, poslednji, vrednost).ec == std::errc::result_out_of_range) {
     // Beyond double's range: numbers of 1 or more overflow, fractions of 0.x underflow.
@@ -242,15 +241,43 @@ Koeficijent pretvoriBroj(const char* prvi, const char* poslednji) {
         prvi[negativan ? 1 : 0] != '0' ? std::numeric_limits<double>::infinity() : 0.0;
     vrednost = negativan ? -apsolutna : apsolutna;
   }
-  return static_cast<Koeficijent>(vrednost);
+  return vrednost;
+}
+
+// A number of at most this many digits is an integer below 2^53 over a power of ten that
+// double holds exactly, so that one division, correctly rounded, gives the double that the
+// general conversion gives.
+constexpr std::size_t kCifaraKratkog = 15;
+constexpr double kStepeniDesetke[kCifaraKratkog] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+// The digits in [prvi, poslednji) appended to `celo`.
+std::uint64_t dodajCifre(std::uint64_t celo, const char* prvi, const char* poslednji) {
+  for (const char* p = prvi; p < poslednji; ++p) celo = celo * 10 + static_cast<unsigned>(*p - '0');
+  return celo;
+}
+
+// The number's text, its digits from `cifre` and its fraction (if any) from `tacka`, goes to
+// double, then to the coefficient type.
+Koeficijent pretvoriBroj(const char* prvi, const char* cifre, const char* tacka,
+                         const char* poslednji) {
+  const char* razlomak = tacka < poslednji ? tacka + 1 : poslednji;
+  auto cifaraRazlomka = static_cast<std::size_t>(poslednji - razlomak);
+  if (static_cast<std::size_t>(tacka - cifre) + cifaraRazlomka > kCifaraKratkog)
+    return static_cast<Koeficijent>(pretvoriOpste(prvi, poslednji));
+  std::uint64_t celo = dodajCifre(dodajCifre(0, cifre, tacka), razlomak, poslednji);
+  double vrednost = static_cast<double>(celo) / kStepeniDesetke[cifaraRazlomka];
+  return static_cast<Koeficijent>(prvi < cifre ? -vrednost : vrednost);
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.
 int skenirajBroj(std::size_t pomak) {
+  std::size_t cifre = pomak;
   if (bajtNa(pomak) == '0')
     ++pomak;
   else
     preskociDok(kTabele.cifra, pomak);
+  std::size_t tacka = pomak;
   if (bajtNa(pomak) == '.') {
     int posle = bajtNa(pomak + 1);
     if (posle >= 0 && kTabele.cifra[posle]) {
@@ -259,7 +286,7 @@ int skenirajBroj(std::size_t pomak) {
     }
   }
   const char* prvi = ulaz.podaci + ulaz.pocetak;
-  yylval.broj = pretvoriBroj(prvi, prvi + pomak);
+  yylval.broj = pretvoriBroj(prvi, prvi + cifre, prvi + tacka, prvi + pomak);
   zavrsiToken(pomak);
   return BROJ;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{std::string("a\0b\x80\xff#\0", 7), "",
                               std::string("a\0b\x80\xff#\0", 7)},
                     TokenCase{"", "", ""}));
+
+// Stray bytes mixed with blanks and lone letters are echoed, the blanks skipped, up to where a
+// token starts: a letter followed by a name character, a digit after a full stop, a byte that
+// pairs with '='; a NUL byte of the input is echoed like any other.
+INSTANTIATE_TEST_SUITE_P(StrayRuns, Tokens,
+                         testing::Values(TokenCase{"# a1 ?", "IME(a1) ", "#?"},
+                                         TokenCase{"#a b$c", "", "#ab$c"},
+                                         TokenCase{"#.5", "BROJ(5) ", "#."},
+                                         TokenCase{"$ x\ty :=1", ":= BROJ(1) ", "$xy"},
+                                         TokenCase{"@ a := b", ":= ", "@ab"},
+                                         TokenCase{"~-1", "BROJ(-1) ", "~"},
+                                         TokenCase{"%!=", "!= ", "%"},
+                                         TokenCase{std::string("?\0 \0a\0b1", 8), "IME(b1) ",
+                                                   std::string("?\0\0a\0", 5)},
+                                         TokenCase{"\\x_", "IME(x_) ", "\\"}));
 
 struct NumberCase {
   std::string text;
@@ -191,6 +207,63 @@ TEST(Scanner, NumbersOfEveryLengthRoundCorrectly) {
   EXPECT_GT(straightToFloatDiffers, 10000) << straightToFloatDiffers;
 }
 
+// Numbers of up to 15 digits take a short conversion of their own; it must give the bits of
+// the general one (std::from_chars to double, then float) for every count of digits and every
+// place of the point, at the 15/16-digit border, and at halfway points between floats written
+// with 15 to 17 digits, where a longer number taken as short rounds twice and misses.
+TEST(Scanner, ShortNumbersConvertAsTheGeneralConversion) {
+  std::mt19937_64 random(20261226);
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.000",
+                                      "999999999999999",
+                                      "-99999999999999.9",
+                                      "0.00000000000001",
+                                      "9007199254740993",
+                                      "900719925474099.3",
+                                      "0.1",
+                                      "0.3",
+                                      "16777217",
+                                      "3.40282346638528",
+                                      "340282356779733661637539395458142568448",
+                                      "0.000000000000000000000000000000000000000000001",
+                                      "1.17549435082229",
+                                      "123456789012345",
+                                      "1234567890123456"};
+  std::uniform_real_distribution<float> range(1e-3f, 1e6f);
+  for (int i = 0; i < 20000; ++i) {
+    float f = range(random);
+    double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2e6f))) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", 15 + i % 3, halfway);
+    numbers.emplace_back(text);
+  }
+  for (std::size_t digits = 1; digits <= 16; ++digits)
+    for (std::size_t whole = 1; whole <= digits; ++whole)
+      for (int i = 0; i < 600; ++i) {
+        std::string n = random() % 2 == 1 ? "-" : "";
+        for (std::size_t d = 0; d < digits; ++d) {
+          if (d == whole) n += '.';
+          bool leading = d == 0 && whole > 1;
+          n += static_cast<char>((leading ? '1' : '0') + random() % (leading ? 9 : 10));
+        }
+        numbers.push_back(n);
+      }
+  std::string input;
+  for (const std::string& n : numbers) input += n + " ";
+  TempFile in(input);
+  yyrestart(in.fd());
+  for (const std::string& n : numbers) {
+    ASSERT_EQ(yylex(), BROJ) << n;
+    double general = 0;
+    std::from_chars(n.data(), n.data() + n.size(), general);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(yylval.broj),
+              std::bit_cast<std::uint32_t>(static_cast<float>(general)))
+        << n;
+  }
+}
+
 // Names are matched several bytes at a time: every length around those steps, ended by each
 // byte that borders the name characters in the byte order, must end the name exactly there.
 TEST(Scanner, NamesEndAtTheFirstOtherByte) {
@@ -270,5 +343,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The buffer doubled twice.
         nameEndingAt("a name that grows the buffer twice", 1000, 2 * kFirstBuffer + 1),
         numberEndingAt("a number that grows the buffer twice", 1000, 2 * kFirstBuffer + 1)));
+
+// Stray bytes longer than the output buffer, and a lone-looking letter at the last byte of a
+// read, whose name goes on in the next read.
+TEST(Scanner, StrayRunsSurviveRefills) {
+  for (std::size_t length : {65535u, 65536u, 65537u, 131071u, 200000u}) {
+    std::string stray;
+    for (std::size_t i = 0; i < length; ++i) stray += i % 5 == 4 ? ' ' : "#x\x80;"[i % 4];
+    std::string echoed;
+    for (char c : stray)
+      if (c != ' ') echoed += c;
+    Scan s = scan(stray + "ab <1>\n");
+    EXPECT_EQ(s.tokens, "IME(ab) < BROJ(1) > NL ") << length;
+    EXPECT_TRUE(s.echoed == echoed) << length << ": " << s.echoed.size() << " bytes echoed";
+  }
+}
 
 }  // namespace

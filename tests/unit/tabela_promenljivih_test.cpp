@@ -1,0 +1,41 @@
+#include "tabela_promenljivih.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A name of the number i, at least `duzina` bytes long: padded between its letter and digits.
+std::string imeBroj(std::size_t i, std::size_t duzina) {
+  std::string broj = std::to_string(i);
+  std::size_t dopuna = duzina > broj.size() + 1 ? duzina - broj.size() - 1 : 0;
+  return "v" + std::string(dopuna, '_') + broj;
+}
+
+// Names that differ only in their last byte, in lengths around the hash's words and lanes, many
+// enough that the table grows several times: each is found as its own variable, at the address
+// it had when it was made (a statement may borrow a value while another name is added).
+TEST(TabelaPromenljivih, FindsEveryNameWhereItWasMadeAcrossGrowth) {
+  TabelaPromenljivih tabela;
+  std::vector<std::string> imena;
+  for (std::size_t duzina : {2u, 7u, 8u, 9u, 31u, 32u, 33u, 70u})
+    for (std::size_t i = 0; i < 700; ++i) imena.push_back(imeBroj(i, duzina) + "x");
+  std::vector<Polinom*> adrese;
+  for (const std::string& ime : imena) {
+    Polinom& p = tabela[std::string(ime)];
+    p.dodajkoef(static_cast<float>(adrese.size()));
+    adrese.push_back(&p);
+  }
+  for (std::size_t i = 0; i < imena.size(); ++i) {
+    ASSERT_EQ(tabela.nadji(imena[i]), adrese[i]) << imena[i];
+    ASSERT_EQ(tabela.nadji(imena[i])->koef().at(0), static_cast<float>(i)) << imena[i];
+    EXPECT_EQ(&tabela[std::string(imena[i])], adrese[i]) << imena[i];
+  }
+  EXPECT_EQ(tabela.nadji(imeBroj(0, 2) + "y"), nullptr);
+  EXPECT_EQ(tabela.nadji(imeBroj(0, 2)), nullptr);
+  EXPECT_EQ(tabela.nadji(imeBroj(0, 70) + "x_"), nullptr);
+}
+
+}  // namespace

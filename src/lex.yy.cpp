@@ -150,45 +150,56 @@ std::size_t procitajBlok(char* u, std::size_t granica) {
   return n;
 }
 
-// Nothing more was read: the end of input, or the end of the run once any read has failed.
-bool nistaNovo() {
+// Reading has ended: the end of input, or, once any read has failed, the end of the run.
+void prekiniAkoJeCitanjeNeuspelo() {
   if (ulaz.neuspeo) greskaSkenera("input in flex scanner failed");
-  return false;
 }
 
-// Keeps the bytes from ulaz.pocetak on, moved to the front, and reads more behind them.
-// Returns false when input has ended and nothing was added.
-bool dopuni() {
-  if (!ulaz.spreman) pripremi();
-  if (ulaz.zavrsen) return nistaNovo();
+// The bytes from ulaz.pocetak on, the token being matched, moved to the front.
+void pomeriTokenNaPocetak() {
+  if (ulaz.pocetak == 0) return;
   std::size_t zadrzano = ulaz.kraj - ulaz.pocetak;
-  if (ulaz.pocetak > 0) {
-    std::memmove(ulaz.podaci, ulaz.podaci + ulaz.pocetak, zadrzano);
-    ulaz.pocetak = 0;
-    ulaz.kraj = zadrzano;
-  }
-  if (ulaz.kapacitet > kPocetniKapacitet && ulaz.kraj < kPocetniKapacitet / 2) {
-    // A long token has been consumed: give its room back rather than keep it for the run.
-    auto* manji = static_cast<char*>(std::realloc(ulaz.podaci, kPocetniKapacitet + kZavrsetak));
-    if (manji != nullptr) {
-      ulaz.podaci = manji;
-      ulaz.kapacitet = kPocetniKapacitet;
-    }
-  }
-  if (ulaz.kraj == ulaz.kapacitet) {
-    std::size_t veci = ulaz.kapacitet * 2;
-    auto* uvecan = static_cast<char*>(std::realloc(ulaz.podaci, veci + kZavrsetak));
-    if (uvecan == nullptr) greskaSkenera("fatal error - scanner input buffer overflow");
-    ulaz.podaci = uvecan;
-    ulaz.kapacitet = veci;
-  }
-  std::size_t granica =
-      ulaz.kapacitet - ulaz.kraj < kBlokCitanja ? ulaz.kapacitet - ulaz.kraj : kBlokCitanja;
+  std::memmove(ulaz.podaci, ulaz.podaci + ulaz.pocetak, zadrzano);
+  ulaz.pocetak = 0;
+  ulaz.kraj = zadrzano;
+}
+
+// A token fills the whole buffer: twice the room, so that it can go on. The room is kept for
+// the run: the peak of memory is the long token's, so giving the room back lowers no peak.
+void udvostruciBafer() {
+  std::size_t veci = ulaz.kapacitet * 2;
+  auto* uvecan = static_cast<char*>(std::realloc(ulaz.podaci, veci + kZavrsetak));
+  if (uvecan == nullptr) greskaSkenera("fatal error - scanner input buffer overflow");
+  ulaz.podaci = uvecan;
+  ulaz.kapacitet = veci;
+}
+
+// A block at most (from a terminal, a line), into the room behind the data; returns the bytes
+// read.
+std::size_t procitajIzaPodataka() {
+  std::size_t slobodno = ulaz.kapacitet - ulaz.kraj;
+  std::size_t granica = slobodno < kBlokCitanja ? slobodno : kBlokCitanja;
   char* u = ulaz.podaci + ulaz.kraj;
   std::size_t procitano = ulaz.terminal ? procitajRed(u, granica) : procitajBlok(u, granica);
   ulaz.kraj += procitano;
-  std::memset(ulaz.podaci + ulaz.kraj, 0, kZavrsetak);
-  return procitano > 0 || nistaNovo();
+  return procitano;
+}
+
+void postaviZavrsetak() { std::memset(ulaz.podaci + ulaz.kraj, 0, kZavrsetak); }
+
+// Keeps the token being matched, moved to the front, and reads more behind it. Returns false
+// when nothing was added because input has ended; when a read has failed, the run ends here.
+bool dopuni() {
+  if (!ulaz.spreman) pripremi();
+  if (!ulaz.zavrsen) {
+    pomeriTokenNaPocetak();
+    if (ulaz.kraj == ulaz.kapacitet) udvostruciBafer();
+    std::size_t procitano = procitajIzaPodataka();
+    postaviZavrsetak();
+    if (procitano > 0) return true;
+  }
+  prekiniAkoJeCitanjeNeuspelo();
+  return false;
 }
 
 // The byte at offset `pomak` of the current token, reading on if needed; -1 at end of input.

@@ -16,6 +16,7 @@ mutant has the same id in every run while its line exists, wherever the line has
 """
 
 import argparse
+import filecmp
 import hashlib
 import math
 import os
@@ -869,7 +870,7 @@ def command_sync(args):
             continue
         keep.add(rel)
         target = os.path.join(args.dst, rel)
-        if os.path.isfile(target) and same_content(source, target):
+        if os.path.isfile(target) and filecmp.cmp(source, target, shallow=False):
             continue
         os.makedirs(os.path.dirname(target), exist_ok=True)
         if os.path.lexists(target):
@@ -883,13 +884,6 @@ def command_sync(args):
                 os.remove(path)
         if root != args.dst and not os.listdir(root):
             os.rmdir(root)
-
-
-def same_content(a, b):
-    if os.path.getsize(a) != os.path.getsize(b):
-        return False
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        return fa.read() == fb.read()
 
 
 # --- the report ---------------------------------------------------------------------------

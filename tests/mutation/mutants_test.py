@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks of the mutant generator, by hand: python3 tests/mutation/mutants_test.py"""
+"""Checks of the mutant generator; ctest runs them as mutation.generator."""
 
 import os
 import subprocess

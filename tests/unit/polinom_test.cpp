@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Polinom, PrintingLeavesTheValueAlone) {
   Polinom p = make({0, 1, 2});
-  EXPECT_EQ(text(p), text(p));
+  EXPECT_EQ(text(p), "+x+2x^2");
+  EXPECT_EQ(text(p), "+x+2x^2");
   EXPECT_EQ(p.koef(), (std::vector<float>{0, 1, 2}));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -123,16 +124,15 @@ TEST_P(Numbers, ConvertThroughDouble) {
   TempFile in(GetParam().text);
   yyrestart(in.fd());
   ASSERT_EQ(yylex(), BROJ);
-  float expected = GetParam().value;
-  EXPECT_EQ(std::signbit(yylval.broj), std::signbit(expected));
-  if (std::isinf(expected))
-    EXPECT_EQ(yylval.broj, expected);
-  else
-    EXPECT_FLOAT_EQ(yylval.broj, expected);
+  // Bit for bit: the sign of a zero and the last unit count.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(yylval.broj),
+            std::bit_cast<std::uint32_t>(GetParam().value));
   EXPECT_EQ(yylex(), 0);
 }
 
 const float kInf = INFINITY;
+// 1e-45 lies above half of the least float, 7e-46 below it.
+const float kDenormMin = std::numeric_limits<float>::denorm_min();
 
 INSTANTIATE_TEST_SUITE_P(Scanner, Numbers,
                          testing::Values(NumberCase{"0", 0.0f}, NumberCase{"-0", -0.0f},
@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Scanner, Numbers,
                                          NumberCase{"-1" + std::string(400, '0'), -kInf},
                                          NumberCase{"0." + std::string(400, '0') + "1", 0.0f},
                                          NumberCase{"-0." + std::string(400, '0') + "1", -0.0f},
-                                         NumberCase{"0." + std::string(44, '0') + "1", 0.0f}));
+                                         NumberCase{"0." + std::string(44, '0') + "1", kDenormMin},
+                                         NumberCase{"0." + std::string(45, '0') + "7", 0.0f}));
 
 TEST(Scanner, DoubleRoundingIsKept) {
   // Just above the float halfway point 1 + 2^-24, but within double's rounding of it:
@@ -280,23 +281,68 @@ TEST(Scanner, NamesEndAtTheFirstOtherByte) {
   }
 }
 
-// Tokens of every length around the read block and buffer sizes, at shifting offsets, so that
-// some straddle a refill and some fill the whole buffer.
-TEST(Scanner, LongTokensSurviveRefills) {
-  std::string input;
-  std::string expected;
-  for (std::size_t length :
-       {8191u, 8192u, 65535u, 65536u, 65537u, 131071u, 131072u, 131073u, 300000u}) {
-    std::string name(length, 'q');
-    name[0] = 'n';
-    std::string number = std::string(length, '1');
-    input.append(name).append(" ").append(number).append(".5 ,");
-    expected += "IME(" + name + ") BROJ(inf) , ";
-  }
-  Scan s = scan(input);
-  EXPECT_EQ(s.tokens, expected);
+// The scanner reads blocks of 64 KiB into a buffer of two blocks at first, and doubles the
+// buffer when a token fills it. Each case is a token after some blanks, ended by a blank.
+constexpr std::size_t kBlock = 65536;
+constexpr std::size_t kFirstBuffer = 2 * kBlock;
+
+struct LongTokenCase {
+  std::string what;
+  std::size_t blanks;  // before the token
+  std::string token;
+  std::string scanned;  // the token as the scan describes it
+};
+
+void PrintTo(const LongTokenCase& c, std::ostream* os) { *os << c.what; }
+
+LongTokenCase nameEndingAt(const std::string& what, std::size_t blanks, std::size_t length) {
+  std::string name = "n" + std::string(length - 1, 'q');
+  return {what, blanks, name, "IME(" + name + ")"};
+}
+
+// 1111.25 at seven bytes; beyond the range of a float at 43 or more.
+LongTokenCase numberEndingAt(const std::string& what, std::size_t blanks, std::size_t length) {
+  std::string number = std::string(length - 3, '1') + ".25";
+  return {what, blanks, number, length == 7 ? "BROJ(1111.25)" : "BROJ(inf)"};
+}
+
+class LongTokens : public testing::TestWithParam<LongTokenCase> {};
+
+TEST_P(LongTokens, SurviveRefills) {
+  const LongTokenCase& c = GetParam();
+  Scan s = scan(std::string(c.blanks, ' ') + c.token + " ,");
+  EXPECT_EQ(s.tokens, c.scanned + " , ");
   EXPECT_EQ(s.echoed, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, LongTokens,
+    testing::Values(
+        // The first block ends one byte after the token, at its last byte, or one byte into
+        // it; and the number's point as the block's last byte, its digits after it unread.
+        nameEndingAt("a name ending before the first block's end", kBlock - 101, 100),
+        nameEndingAt("a name ending at the first block's end", kBlock - 100, 100),
+        nameEndingAt("a name ending after the first block's end", kBlock - 99, 100),
+        numberEndingAt("a number ending before the first block's end", kBlock - 8, 7),
+        numberEndingAt("a number ending at the first block's end", kBlock - 7, 7),
+        numberEndingAt("a number ending after the first block's end", kBlock - 6, 7),
+        numberEndingAt("a number whose point ends the first block", kBlock - 5, 7),
+        // A token one byte shorter than the first buffer leaves room for the byte that ends
+        // it; one as long, or longer, makes the buffer grow.
+        nameEndingAt("a name one byte short of the first buffer", 0, kFirstBuffer - 1),
+        nameEndingAt("a name as long as the first buffer", 0, kFirstBuffer),
+        nameEndingAt("a name one byte longer than the first buffer", 0, kFirstBuffer + 1),
+        nameEndingAt("a name part-way in, one byte short of the first buffer", 1000,
+                     kFirstBuffer - 1),
+        nameEndingAt("a name part-way in, as long as the first buffer", 1000, kFirstBuffer),
+        nameEndingAt("a name part-way in, one byte longer than the first buffer", 1000,
+                     kFirstBuffer + 1),
+        numberEndingAt("a number one byte short of the first buffer", 1000, kFirstBuffer - 1),
+        numberEndingAt("a number as long as the first buffer", 1000, kFirstBuffer),
+        numberEndingAt("a number one byte longer than the first buffer", 1000, kFirstBuffer + 1),
+        // The buffer doubled twice.
+        nameEndingAt("a name that grows the buffer twice", 1000, 2 * kFirstBuffer + 1),
+        numberEndingAt("a number that grows the buffer twice", 1000, 2 * kFirstBuffer + 1)));
 
 // Stray bytes longer than the output buffer, and a lone-looking letter at the last byte of a
 // read, whose name goes on in the next read.

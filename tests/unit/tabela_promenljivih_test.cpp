@@ -38,4 +38,15 @@ TEST(TabelaPromenljivih, FindsEveryNameWhereItWasMadeAcrossGrowth) {
   EXPECT_EQ(tabela.nadji(imeBroj(0, 70) + "x_"), nullptr);
 }
 
+// A table that has never held a variable has no places yet (it is made before main, where an
+// allocation could not fail cleanly): a lookup there finds nothing, and the first variable
+// makes the places.
+TEST(TabelaPromenljivih, EmptyTableFindsNothingThenTakesItsFirstName) {
+  TabelaPromenljivih tabela;
+  EXPECT_EQ(tabela.nadji("ab"), nullptr);
+  Polinom& p = tabela[std::string("ab")];
+  EXPECT_EQ(tabela.nadji("ab"), &p);
+  EXPECT_EQ(tabela.nadji("cd"), nullptr);
+}
+
 }  // namespace

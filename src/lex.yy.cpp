@@ -209,11 +209,11 @@ int bajtNa(std::size_t pomak) {
   return static_cast<unsigned char>(ulaz.podaci[ulaz.pocetak + pomak]);
 }
 
-// Advances `pomak` over the bytes of the current token that `tabela` accepts.
-void preskociDok(const bool (&tabela)[256], std::size_t& pomak) {
+// Advances `pomak` over the name characters of the current token.
+void preskociZnakoveImena(std::size_t& pomak) {
   for (;;) {
     const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci + ulaz.pocetak);
-    while (tabela[p[pomak]]) ++pomak;
+    while (kTabele.uImenu[p[pomak]]) ++pomak;
     // Stopped inside the data on a real byte, or at the end marker with no more input.
     if (ulaz.pocetak + pomak < ulaz.kraj || !dopuni()) return;
   }
@@ -229,10 +229,7 @@ void zavrsiToken(std::size_t duzina) {
 // Out of line: with link-time optimisation the scanner is inlined into the parse loop, and the
 // echo's four inlined copies there cost the loop registers on every token (unary, which echoes
 // nothing, took 1.38 times as long).
-[[gnu::noinline]] void odjekniBajt() {
-  izlaz.odjekni(ulaz.podaci + ulaz.pocetak, 1);
-  ++ulaz.pocetak;
-}
+[[gnu::noinline]] void odjekniBajt() { izlaz.odjekni(ulaz.podaci[ulaz.pocetak++]); }
 
 // The library's correctly rounded conversion of a number's text to double.
 double pretvoriOpste(const char* prvi, const char* poslednji) {
@@ -254,42 +251,48 @@ constexpr std::size_t kCifaraKratkog = 15;
 constexpr double kStepeniDesetke[kCifaraKratkog] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
 
-// The digits in [prvi, poslednji) appended to `celo`.
-std::uint64_t dodajCifre(std::uint64_t celo, const char* prvi, const char* poslednji) {
-  for (const char* p = prvi; p < poslednji; ++p) celo = celo * 10 + static_cast<unsigned>(*p - '0');
-  return celo;
+// Advances `pomak` over the digits of the current token, appending each to `celo`. More
+// digits than a short number has make `celo` wrap, harmlessly: such a number is converted
+// from its text.
+void citajCifre(std::size_t& pomak, std::uint64_t& celo) {
+  for (;;) {
+    const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci + ulaz.pocetak);
+    for (unsigned cifra; (cifra = p[pomak] - unsigned{'0'}) < 10; ++pomak) celo = celo * 10 + cifra;
+    // Stopped inside the data on a real byte, or at the end marker with no more input.
+    if (ulaz.pocetak + pomak < ulaz.kraj || !dopuni()) return;
+  }
 }
 
-// The number's text, its digits from `cifre` and its fraction (if any) from `tacka`, goes to
-// double, then to the coefficient type.
+// The number's text, its digits from `cifre` (their value `celo`) and its fraction (if any)
+// from `tacka`, goes to double, then to the coefficient type.
 Koeficijent pretvoriBroj(const char* prvi, const char* cifre, const char* tacka,
-                         const char* poslednji) {
-  const char* razlomak = tacka < poslednji ? tacka + 1 : poslednji;
-  auto cifaraRazlomka = static_cast<std::size_t>(poslednji - razlomak);
+                         const char* poslednji, std::uint64_t celo) {
+  auto cifaraRazlomka = static_cast<std::size_t>(tacka < poslednji ? poslednji - tacka - 1 : 0);
   if (static_cast<std::size_t>(tacka - cifre) + cifaraRazlomka > kCifaraKratkog)
     return static_cast<Koeficijent>(pretvoriOpste(prvi, poslednji));
-  std::uint64_t celo = dodajCifre(dodajCifre(0, cifre, tacka), razlomak, poslednji);
   double vrednost = static_cast<double>(celo) / kStepeniDesetke[cifaraRazlomka];
   return static_cast<Koeficijent>(prvi < cifre ? -vrednost : vrednost);
 }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads.
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? from offset `pomak` (past a sign, if any), across reads; its
+// digits are taken up as they are scanned.
 int skenirajBroj(std::size_t pomak) {
   std::size_t cifre = pomak;
+  std::uint64_t celo = 0;
   if (bajtNa(pomak) == '0')
     ++pomak;
   else
-    preskociDok(kTabele.cifra, pomak);
+    citajCifre(pomak, celo);
   std::size_t tacka = pomak;
   if (bajtNa(pomak) == '.') {
     int posle = bajtNa(pomak + 1);
     if (posle >= 0 && kTabele.cifra[posle]) {
       pomak += 1;
-      preskociDok(kTabele.cifra, pomak);
+      citajCifre(pomak, celo);
     }
   }
   const char* prvi = ulaz.podaci + ulaz.pocetak;
-  yylval.broj = pretvoriBroj(prvi, prvi + cifre, prvi + tacka, prvi + pomak);
+  yylval.broj = pretvoriBroj(prvi, prvi + cifre, prvi + tacka, prvi + pomak, celo);
   zavrsiToken(pomak);
   return BROJ;
 }
@@ -326,7 +329,7 @@ int skenirajIme() {
   const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci + ulaz.pocetak);
   std::size_t duzina = 1;
   while (osamUImenu(p + duzina)) duzina += 8;
-  preskociDok(kTabele.uImenu, duzina);
+  preskociZnakoveImena(duzina);
   return imeIliSlovo(duzina);
 }
 
@@ -381,6 +384,23 @@ int yylex() {
     }
     if (token != kBezTokena) return token;
   }
+}
+
+std::size_t yylexMinuse(std::size_t najvise) {
+  std::size_t procitano = 0;
+  while (procitano < najvise) {
+    int c = bajtNa(0);
+    if (c == ' ' || c == '\t') {
+      ++ulaz.pocetak;
+      continue;
+    }
+    if (c != '-') break;
+    int sledeci = bajtNa(1);
+    if (sledeci >= 0 && kTabele.cifra[sledeci]) break;
+    zavrsiToken(1);
+    ++procitano;
+  }
+  return procitano;
 }
 
 void oslobodiIme(std::string* ime) { rezervnaImena.vrati(ime, ime->capacity()); }

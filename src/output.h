@@ -15,9 +15,20 @@ class Izlaz {
   Izlaz& operator=(const Izlaz&) = delete;
 
   // Text that the calculator writes itself: a failed write of it ends the process (status 2).
-  void upisi(const char* tekst, std::size_t n) { dodaj(tekst, n, false); }
-  // Stray input bytes: they go out with the next line, and a failure to write them is ignored.
-  void odjekni(const char* bajtovi, std::size_t n) { dodaj(bajtovi, n, true); }
+  void upisi(const char* tekst, std::size_t n) {
+    while (n > kKapacitet - duzina_) {
+      std::size_t deo = kKapacitet - duzina_;
+      std::memcpy(bafer_ + duzina_, tekst, deo);
+      duzina_ = kKapacitet;
+      tekst += deo;
+      n -= deo;
+      posalji(false);
+    }
+    std::memcpy(bafer_ + duzina_, tekst, n);
+    duzina_ += n;
+  }
+  // A stray input byte: it goes out with the next line, and a failure to write it is ignored.
+  void odjekni(char bajt) { dodajBajt(bajt, true); }
 
   // Room for n <= kKapacitet contiguous bytes of own text; zauzmi() says where the text ends.
   char* prostorZa(std::size_t n) {
@@ -28,7 +39,7 @@ class Izlaz {
 
   // Ends a line of own text and writes everything pending with one write.
   void zavrsiRed() {
-    upisi("\n", 1);
+    dodajBajt('\n', false);
     posalji(false);
   }
 
@@ -43,17 +54,9 @@ class Izlaz {
 
  private:
   // `tiho`: a failure to write the bytes is ignored.
-  void dodaj(const char* bajtovi, std::size_t n, bool tiho) {
-    while (n > kKapacitet - duzina_) {
-      std::size_t deo = kKapacitet - duzina_;
-      std::memcpy(bafer_ + duzina_, bajtovi, deo);
-      duzina_ = kKapacitet;
-      bajtovi += deo;
-      n -= deo;
-      posalji(tiho);
-    }
-    std::memcpy(bafer_ + duzina_, bajtovi, n);
-    duzina_ += n;
+  void dodajBajt(char bajt, bool tiho) {
+    if (duzina_ == kKapacitet) posalji(tiho);
+    bafer_[duzina_++] = bajt;
   }
   void posalji(bool tiho);
 

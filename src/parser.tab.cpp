@@ -4,8 +4,9 @@
 // The grammar is src/parser.y. The parser that bison makes of it (POLYCALC_PARSER=bison) runs
 // the same automaton with the same actions (akcije.h), so the moment of each reduction, the
 // stack depth and "memory exhausted" are the same in both; this table stays beside it as a
-// device for speed: it reduces a run of unary minus signs at once (redukujNegacije), which
-// bison's parser does sign by sign (bench/README.md has the figures). The rules below are
+// device for speed: it shifts a run of unary minus signs at once (staviNegacije) and reduces
+// it at once (redukujNegacije), which bison's parser does sign by sign (bench/README.md has
+// the figures). The rules below are
 // numbered as bison numbers them in parser.y (rule 0 being the one that bison adds, $accept:
 // program $end), and tests/automaton/ checks the tables against the automaton that bison
 // derives from it. What a change of the language touches is listed in README.md, "Changing
@@ -306,6 +307,8 @@ constexpr std::array<RedStanja, kBrojStanja> napraviAutomat() {
 }
 
 constexpr std::array<RedStanja, kBrojStanja> kAutomat = napraviAutomat();
+static_assert(kAutomat[kNegacija].pomak[kMinus] == kNegacija,
+              "StekParsiranja::staviNegacije pushes each further sign in kNegacija");
 
 struct Stavka {
   Stanje stanje;
@@ -330,6 +333,14 @@ class StekParsiranja {
       if (kapacitet_ == kNajveciKapacitet) nemaMemorije();
       povecaj(kapacitet_ * 2 < kNajveciKapacitet ? kapacitet_ * 2 : kNajveciKapacitet);
     }
+  }
+  // In kNegacija each further sign is shifted with nothing reduced in between (kAutomat's
+  // static_assert below), so the signs that follow are read as one run and pushed at once. The
+  // run is read no further than the entry that fills the stack, so "memory exhausted" comes
+  // after the same sign as sign by sign. Out of line: the parse loop keeps its registers.
+  [[gnu::noinline]] void staviNegacije() {
+    std::size_t znakova = yylexMinuse(kNajveciKapacitet - velicina_);
+    for (std::size_t i = 0; i < znakova; ++i) stavi(kNegacija, YYSTYPE{});
   }
   void skini(std::size_t n) { velicina_ -= n; }
   // How many entries in `stanje` lie directly under the top one.
@@ -449,6 +460,7 @@ int yyparse() {
         stek.stavi(sledece, yylval);
         stanje = sledece;
         imaNaredni = false;
+        if (stanje == kNegacija) stek.staviNegacije();
         continue;
       }
       if (stanje == kProgram && naredni == kKraj) return 0;

@@ -43,6 +43,11 @@ extern YYSTYPE yylval;
 // The next token's code; 0 at end of input.
 int yylex();
 
+// Reads on over the '-' tokens that follow (a '-' before a digit is a number's sign, no such
+// token) and the blanks between them, `najvise` tokens at most; returns how many it read. It
+// stops before any other byte, which the next yylex scans.
+std::size_t yylexMinuse(std::size_t najvise);
+
 // Releases the text of an IME token, which the action that uses the token owns.
 void oslobodiIme(std::string* ime);
 

@@ -56,14 +56,13 @@ std::vector<std::string> writesOfSession() {
   WriteRecorder recorder;
   auto out = std::make_unique<Izlaz>(recorder.fd());
   for (int i = 0; i < 2000; ++i) {
-    if (i % 7 == 0) out->odjekni("$", 1);
+    if (i % 7 == 0) out->odjekni('$');
     std::string line = "line " + std::to_string(i);
     if (i % 500 == 3) line.append(3 * Izlaz::kKapacitet + 17, 'x');
     out->upisi(line.data(), line.size());
     out->zavrsiRed();
   }
-  std::string echoed(Izlaz::kKapacitet + 5, '#');
-  out->odjekni(echoed.data(), echoed.size());
+  for (std::size_t i = 0; i < Izlaz::kKapacitet + 5; ++i) out->odjekni('#');
   out->posaljiTiho();
   return recorder.finish();
 }

@@ -359,4 +359,50 @@ TEST(Scanner, StrayRunsSurviveRefills) {
   }
 }
 
+// A run of unary minus signs read at once: how many it takes, and what the next tokens are.
+struct MinusRunCase {
+  std::string what;
+  std::string input;
+  std::size_t atMost;
+  std::size_t signs;
+  std::string tokensAfter;
+  std::string echoed;
+};
+
+void PrintTo(const MinusRunCase& c, std::ostream* os) { *os << c.what; }
+
+class MinusRuns : public testing::TestWithParam<MinusRunCase> {};
+
+TEST_P(MinusRuns, StopAtAnyOtherTokenAndAtTheLimit) {
+  const MinusRunCase& c = GetParam();
+  TempFile in(c.input);
+  TempFile echo;
+  yyrestart(in.fd());
+  izlaz.preusmeri(echo.fd());
+  EXPECT_EQ(yylexMinuse(c.atMost), c.signs);
+  std::string tokens;
+  for (int token; (token = yylex()) != 0;) tokens += describe(token) + " ";
+  izlaz.posaljiTiho();
+  EXPECT_EQ(tokens, c.tokensAfter);
+  EXPECT_EQ(echo.contents(), c.echoed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, MinusRuns,
+    testing::Values(
+        MinusRunCase{"signs among blanks and tabs", "- -\t -<1>\n", 100, 3, "< BROJ(1) > NL ", ""},
+        MinusRunCase{"a number's sign", "--5\n", 100, 1, "BROJ(-5) NL ", ""},
+        MinusRunCase{"a stray byte", "- -.5", 100, 2, "BROJ(5) ", "."},
+        MinusRunCase{"a stray byte between signs", "-#-<1>", 100, 1, "- < BROJ(1) > ", "#"},
+        MinusRunCase{"a lone letter", "- x -", 100, 1, "- ", "x"},
+        MinusRunCase{"a name", "- ab", 100, 1, "IME(ab) ", ""},
+        MinusRunCase{"the limit", "-----<1>", 3, 3, "- - < BROJ(1) > ", ""},
+        MinusRunCase{"no room at all", "- - ", 0, 0, "- - ", ""},
+        MinusRunCase{"a sign at the end of input", "-", 100, 1, "", ""},
+        MinusRunCase{"no input", "", 100, 0, "", ""},
+        // Blanks between the signs that run past the first reads and buffers.
+        MinusRunCase{"blanks across refills",
+                     "-" + std::string(70000, ' ') + "-" + std::string(140000, '\t') + "-5", 100, 2,
+                     "BROJ(-5) ", ""}));
+
 }  // namespace

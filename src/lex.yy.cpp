@@ -389,16 +389,34 @@ int yylex() {
 std::size_t yylexMinuse(std::size_t najvise) {
   std::size_t procitano = 0;
   while (procitano < najvise) {
-    int c = bajtNa(0);
-    if (c == ' ' || c == '\t') {
-      ++ulaz.pocetak;
-      continue;
+    // Over the data with the position in a register, as long as a byte and the one after it
+    // (a sign's look-ahead) are both in the buffer.
+    const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
+    std::size_t i = ulaz.pocetak;
+    for (; procitano < najvise && i + 1 < ulaz.kraj; ++i) {
+      if (p[i] == '-') {
+        if (kTabele.cifra[p[i + 1]]) break;  // a number's sign
+        ++procitano;
+      } else if (p[i] != ' ' && p[i] != '\t') {
+        break;
+      }
     }
-    if (c != '-') break;
-    int sledeci = bajtNa(1);
-    if (sledeci >= 0 && kTabele.cifra[sledeci]) break;
-    zavrsiToken(1);
-    ++procitano;
+    ulaz.pocetak = i;
+    if (procitano == najvise || i + 1 < ulaz.kraj) break;
+    // The data's last byte, or none: one step that reads on.
+    int c = bajtNa(0);
+    if (c == '-') {
+      int sledeci = bajtNa(1);
+      if (sledeci >= 0 && kTabele.cifra[sledeci]) break;
+      ++procitano;
+    } else if (c != ' ' && c != '\t') {
+      break;
+    }
+    ++ulaz.pocetak;
+  }
+  if (procitano > 0) {
+    yytext = "-";
+    yyleng = 1;
   }
   return procitano;
 }

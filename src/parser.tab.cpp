@@ -335,7 +335,7 @@ class StekParsiranja {
     }
   }
   // In kNegacija each further sign is shifted with nothing reduced in between (kAutomat's
-  // static_assert below), so the signs that follow are read as one run and pushed at once. The
+  // static_assert below), so the signs that follow are read as one run, then pushed. The
   // run is read no further than the entry that fills the stack, so "memory exhausted" comes
   // after the same sign as sign by sign. Out of line: the parse loop keeps its registers.
   [[gnu::noinline]] void staviNegacije() {

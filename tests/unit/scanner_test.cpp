@@ -400,6 +400,13 @@ INSTANTIATE_TEST_SUITE_P(
         MinusRunCase{"no room at all", "- - ", 0, 0, "- - ", ""},
         MinusRunCase{"a sign at the end of input", "-", 100, 1, "", ""},
         MinusRunCase{"no input", "", 100, 0, "", ""},
+        // A sign at the last byte of the first read (64 KiB), its look-ahead in the next.
+        MinusRunCase{"a number's sign at the end of a read", std::string(65535, ' ') + "-5", 100, 0,
+                     "BROJ(-5) ", ""},
+        MinusRunCase{"a sign at the end of a read", std::string(65535, ' ') + "--5", 100, 1,
+                     "BROJ(-5) ", ""},
+        MinusRunCase{"a sign at the end of a read and of input", std::string(65535, ' ') + "-", 100,
+                     1, "", ""},
         // Blanks between the signs that run past the first reads and buffers.
         MinusRunCase{"blanks across refills",
                      "-" + std::string(70000, ' ') + "-" + std::string(140000, '\t') + "-5", 100, 2,

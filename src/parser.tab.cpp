@@ -453,6 +453,8 @@ int yyparse() {
     const RedStanja& red = kAutomat[stanje];
     if (red.inace != kOdmah) {
       if (!imaNaredni) {
+        // The signs that follow a sign go onto the stack as one run.
+        if (stanje == kNegacija) stek.staviNegacije();
         naredni = terminalKoda(yylex());
         imaNaredni = true;
       }
@@ -460,7 +462,6 @@ int yyparse() {
         stek.stavi(sledece, yylval);
         stanje = sledece;
         imaNaredni = false;
-        if (stanje == kNegacija) stek.staviNegacije();
         continue;
       }
       if (stanje == kProgram && naredni == kKraj) return 0;

@@ -322,7 +322,7 @@ class StekParsiranja {
   static constexpr std::size_t kPocetniKapacitet = 200;
   static constexpr std::size_t kNajveciKapacitet = 10000;
 
-  StekParsiranja() { povecaj(kPocetniKapacitet); }
+  StekParsiranja() { povecaj(); }
   StekParsiranja(const StekParsiranja&) = delete;
   StekParsiranja& operator=(const StekParsiranja&) = delete;
   ~StekParsiranja() { std::free(stavke_); }
@@ -331,16 +331,25 @@ class StekParsiranja {
     stavke_[velicina_++] = Stavka{stanje, vrednost};
     if (velicina_ == kapacitet_) {
       if (kapacitet_ == kNajveciKapacitet) nemaMemorije();
-      povecaj(kapacitet_ * 2 < kNajveciKapacitet ? kapacitet_ * 2 : kNajveciKapacitet);
+      povecaj();
     }
   }
   // In kNegacija each further sign is shifted with nothing reduced in between (kAutomat's
-  // static_assert below), so the signs that follow are read as one run, then pushed. The
+  // static_assert below), so the signs that follow are read as one run and pushed at once. The
   // run is read no further than the entry that fills the stack, so "memory exhausted" comes
-  // after the same sign as sign by sign. Out of line: the parse loop keeps its registers.
+  // after the same sign as sign by sign, and the room grows as the single pushes would grow
+  // it. Each field is stored on its own: a whole entry built first was stored as one byte and
+  // then loaded as sixteen, which stalled every store (unary took three times as long). Out
+  // of line: the parse loop keeps its registers.
   [[gnu::noinline]] void staviNegacije() {
     std::size_t znakova = yylexMinuse(kNajveciKapacitet - velicina_);
-    for (std::size_t i = 0; i < znakova; ++i) stavi(kNegacija, YYSTYPE{});
+    std::size_t posle = velicina_ + znakova;
+    if (posle == kNajveciKapacitet) nemaMemorije();
+    while (posle >= kapacitet_) povecaj();
+    for (; velicina_ < posle; ++velicina_) {
+      stavke_[velicina_].stanje = kNegacija;
+      stavke_[velicina_].vrednost = YYSTYPE{};
+    }
   }
   void skini(std::size_t n) { velicina_ -= n; }
   // How many entries in `stanje` lie directly under the top one.
@@ -353,7 +362,10 @@ class StekParsiranja {
   Stavka& stavka(std::size_t ispod) { return stavke_[velicina_ - 1 - ispod]; }
 
  private:
-  void povecaj(std::size_t kapacitet) {
+  // Twice the room, at most the largest; the first call makes the first room.
+  void povecaj() {
+    std::size_t kapacitet = kapacitet_ == 0 ? kPocetniKapacitet : kapacitet_ * 2;
+    if (kapacitet > kNajveciKapacitet) kapacitet = kNajveciKapacitet;
     auto* vise = static_cast<Stavka*>(std::realloc(stavke_, kapacitet * sizeof(Stavka)));
     if (vise == nullptr) nemaMemorije();
     stavke_ = vise;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -49,11 +50,14 @@ std::string describe(int token) {
   }
 }
 
-Scan scan(const std::string& input) {
+// `first` runs on the scanner once it is started on the input, before the tokens are read.
+Scan scan(
+    const std::string& input, const std::function<void()>& first = [] {}) {
   TempFile in(input);
   TempFile echo;
   yyrestart(in.fd());
   izlaz.preusmeri(echo.fd());
+  first();
   Scan result;
   for (int token; (token = yylex()) != 0;) result.tokens += describe(token) + " ";
   izlaz.posaljiTiho();
@@ -375,16 +379,11 @@ class MinusRuns : public testing::TestWithParam<MinusRunCase> {};
 
 TEST_P(MinusRuns, StopAtAnyOtherTokenAndAtTheLimit) {
   const MinusRunCase& c = GetParam();
-  TempFile in(c.input);
-  TempFile echo;
-  yyrestart(in.fd());
-  izlaz.preusmeri(echo.fd());
-  EXPECT_EQ(yylexMinuse(c.atMost), c.signs);
-  std::string tokens;
-  for (int token; (token = yylex()) != 0;) tokens += describe(token) + " ";
-  izlaz.posaljiTiho();
-  EXPECT_EQ(tokens, c.tokensAfter);
-  EXPECT_EQ(echo.contents(), c.echoed);
+  std::size_t signs = 0;
+  Scan s = scan(c.input, [&] { signs = yylexMinuse(c.atMost); });
+  EXPECT_EQ(signs, c.signs);
+  EXPECT_EQ(s.tokens, c.tokensAfter);
+  EXPECT_EQ(s.echoed, c.echoed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

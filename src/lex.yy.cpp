@@ -226,10 +226,7 @@ void zavrsiToken(std::size_t duzina) {
   ulaz.pocetak += duzina;
 }
 
-// Out of line: with link-time optimisation the scanner is inlined into the parse loop, and the
-// echo's four inlined copies there cost the loop registers on every token (unary, which echoes
-// nothing, took 1.38 times as long).
-[[gnu::noinline]] void odjekniBajt() { izlaz.odjekni(ulaz.podaci[ulaz.pocetak++]); }
+void odjekniBajt() { izlaz.odjekni(ulaz.podaci[ulaz.pocetak++]); }
 
 // The library's correctly rounded conversion of a number's text to double.
 double pretvoriOpste(const char* prvi, const char* poslednji) {

@@ -390,9 +390,9 @@ std::size_t yylexMinuse(std::size_t najvise) {
     // (a sign's look-ahead) are both in the buffer.
     const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
     std::size_t i = ulaz.pocetak;
-    for (; procitano < najvise && i + 1 < ulaz.kraj; ++i) {
+    for (std::size_t kraj = ulaz.kraj; i + 1 < kraj; ++i) {
       if (p[i] == '-') {
-        if (kTabele.cifra[p[i + 1]]) break;  // a number's sign
+        if (procitano == najvise || kTabele.cifra[p[i + 1]]) break;  // or a number's sign
         ++procitano;
       } else if (p[i] != ' ' && p[i] != '\t') {
         break;

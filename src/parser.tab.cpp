@@ -346,17 +346,19 @@ class StekParsiranja {
     std::size_t posle = velicina_ + znakova;
     if (posle == kNajveciKapacitet) nemaMemorije();
     while (posle >= kapacitet_) povecaj();
-    for (; velicina_ < posle; ++velicina_) {
-      stavke_[velicina_].stanje = kNegacija;
-      stavke_[velicina_].vrednost = YYSTYPE{};
+    for (Stavka* s = stavke_ + velicina_; s != stavke_ + posle; ++s) {
+      s->stanje = kNegacija;
+      s->vrednost = YYSTYPE{};
     }
+    velicina_ = posle;
   }
   void skini(std::size_t n) { velicina_ -= n; }
   // How many entries in `stanje` lie directly under the top one.
   std::size_t ispodVrha(Stanje stanje) const {
-    std::size_t n = 0;
-    while (n + 1 < velicina_ && stavke_[velicina_ - 2 - n].stanje == stanje) ++n;
-    return n;
+    const Stavka* vrh = stavke_ + velicina_ - 1;
+    const Stavka* s = vrh;
+    while (s != stavke_ && s[-1].stanje == stanje) --s;
+    return static_cast<std::size_t>(vrh - s);
   }
   // The entry `ispod` places below the top: 0 is the top.
   Stavka& stavka(std::size_t ispod) { return stavke_[velicina_ - 1 - ispod]; }

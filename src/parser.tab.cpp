@@ -6,11 +6,10 @@
 // stack depth and "memory exhausted" are the same in both; this table stays beside it as a
 // device for speed: it shifts a run of unary minus signs at once (staviNegacije) and reduces
 // it at once (redukujNegacije), which bison's parser does sign by sign (bench/README.md has
-// the figures). The rules below are
-// numbered as bison numbers them in parser.y (rule 0 being the one that bison adds, $accept:
-// program $end), and tests/automaton/ checks the tables against the automaton that bison
-// derives from it. What a change of the language touches is listed in README.md, "Changing
-// the language".
+// the figures). The rules below are numbered as bison numbers them in parser.y (rule 0 being
+// the one that bison adds, $accept: program $end), and tests/automaton/ checks the tables
+// against the automaton that bison derives from it. What a change of the language touches is
+// listed in README.md, "Changing the language".
 
 #include "parser.tab.h"
 
@@ -334,13 +333,13 @@ class StekParsiranja {
       povecaj();
     }
   }
-  // In kNegacija each further sign is shifted with nothing reduced in between (kAutomat's
-  // static_assert below), so the signs that follow are read as one run and pushed at once. The
-  // run is read no further than the entry that fills the stack, so "memory exhausted" comes
-  // after the same sign as sign by sign, and the room grows as the single pushes would grow
-  // it. Each field is stored on its own: a whole entry built first was stored as one byte and
-  // then loaded as sixteen, which stalled every store (unary took three times as long). Out
-  // of line: the parse loop keeps its registers.
+  // In kNegacija each further sign is shifted with nothing reduced in between (the
+  // static_assert beside kAutomat), so the signs that follow are read as one run and pushed at
+  // once. The run is read no further than the entry that fills the stack, so "memory
+  // exhausted" comes after the same sign as sign by sign, and the room grows as the single
+  // pushes would grow it. Each field is stored on its own: a whole entry built first was stored
+  // as one byte and then loaded as sixteen, which stalled every store (unary took three times
+  // as long). Out of line: the parse loop keeps its registers.
   [[gnu::noinline]] void staviNegacije() {
     std::size_t znakova = yylexMinuse(kNajveciKapacitet - velicina_);
     std::size_t posle = velicina_ + znakova;

@@ -294,9 +294,14 @@ int skenirajBroj(std::size_t pomak) {
   return BROJ;
 }
 
-int skenirajMinus() {
+// Whether the '-' that starts the current token is a number's sign: a digit follows it.
+bool minusPredCifrom() {
   int sledeci = bajtNa(1);
-  if (sledeci >= 0 && kTabele.cifra[sledeci]) return skenirajBroj(1);
+  return sledeci >= 0 && kTabele.cifra[sledeci];
+}
+
+int skenirajMinus() {
+  if (minusPredCifrom()) return skenirajBroj(1);
   zavrsiToken(1);
   return '-';
 }
@@ -391,10 +396,11 @@ std::size_t yylexMinuse(std::size_t najvise) {
     const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
     std::size_t i = ulaz.pocetak;
     for (std::size_t kraj = ulaz.kraj; i + 1 < kraj; ++i) {
-      if (p[i] == '-') {
+      VrstaBajta vrsta = kTabele.pocetni[p[i]];
+      if (vrsta == kCrtica) {
         if (procitano == najvise || kTabele.cifra[p[i + 1]]) break;  // or a number's sign
         ++procitano;
-      } else if (p[i] != ' ' && p[i] != '\t') {
+      } else if (vrsta != kRazmak) {
         break;
       }
     }
@@ -402,11 +408,12 @@ std::size_t yylexMinuse(std::size_t najvise) {
     if (procitano == najvise || i + 1 < ulaz.kraj) break;
     // The data's last byte, or none: one step that reads on.
     int c = bajtNa(0);
-    if (c == '-') {
-      int sledeci = bajtNa(1);
-      if (sledeci >= 0 && kTabele.cifra[sledeci]) break;
+    if (c < 0) break;
+    VrstaBajta vrsta = kTabele.pocetni[c];
+    if (vrsta == kCrtica) {
+      if (minusPredCifrom()) break;
       ++procitano;
-    } else if (c != ' ' && c != '\t') {
+    } else if (vrsta != kRazmak) {
       break;
     }
     ++ulaz.pocetak;

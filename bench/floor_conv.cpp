@@ -4,7 +4,8 @@
 // given as argument, written by the generator) with std::to_chars(double(k), general, 6) into
 // one reused 1 MiB buffer. A second argument, when given, is the number of float additions of
 // coefficients that the session's arithmetic makes (from the .meta file): they are made too,
-// over two vectors of 100,000 floats.
+// once, over two vectors of 100,000 floats. It prints the numbers converted, a sum that keeps
+// the work observable, the bytes formatted and the additions made.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,8 +26,16 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
-// The additions, a vector's worth at a time, as the program adds two values; returns one sum.
-float add(std::uint64_t additions) {
+// What the floor did, printed at its end so that no part of the work can be left out.
+struct Work {
+  std::size_t numbers = 0;
+  float sum = 0;
+  std::size_t written = 0;
+  std::uint64_t additions = 0;
+};
+
+// The additions, a vector's worth at a time, as the program adds two values.
+void add(std::uint64_t additions, Work& work) {
   constexpr std::size_t kValue = 100000;
   std::vector<float> acc(kValue, 0.5F);
   std::vector<float> term(kValue, 0.25F);
@@ -34,8 +43,9 @@ float add(std::uint64_t additions) {
     std::size_t n = left < kValue ? static_cast<std::size_t>(left) : kValue;
     for (std::size_t i = 0; i < n; ++i) acc[i] += term[i];
     left -= n;
+    work.additions += n;
   }
-  return acc[0];
+  work.sum += acc[0];
 }
 
 }  // namespace
@@ -48,10 +58,9 @@ int main(int argc, char** argv) {
   std::vector<char> buf(kBlock + kTail);
   std::size_t len = 0;
   std::size_t pos = 0;
-  std::size_t numbers = 0;
+  Work work;
   bool inName = false;
   bool eof = false;
-  float sum = 0;
   while (!eof) {
     std::memmove(buf.data(), buf.data() + pos, len - pos);
     len -= pos;
@@ -81,8 +90,8 @@ int main(int argc, char** argv) {
       } else if (isDigit(c) || (c == '-' && pos + 1 < len && isDigit(b[pos + 1]))) {
         double d;
         auto r = std::from_chars(b + pos, end, d, std::chars_format::fixed);
-        sum += static_cast<float>(d);
-        ++numbers;
+        work.sum += static_cast<float>(d);
+        ++work.numbers;
         pos = static_cast<std::size_t>(r.ptr - b);
       } else {
         ++pos;
@@ -96,7 +105,6 @@ int main(int argc, char** argv) {
   std::vector<float> k(kBlock / sizeof(float));
   std::vector<char> out(kBlock + 64);
   char* q = out.data();
-  std::size_t written = 0;
   std::size_t have = 0;
   for (;;) {
     ssize_t n = ::read(cf, reinterpret_cast<char*>(k.data()) + have, kBlock - have);
@@ -105,8 +113,7 @@ int main(int argc, char** argv) {
     std::size_t whole = have / sizeof(float);
     for (std::size_t i = 0; i < whole; ++i) {
       if (q > out.data() + kBlock) {
-        written += static_cast<std::size_t>(q - out.data());
-        if (argc == 3) sum += add(std::stoull(argv[2]));
+        work.written += static_cast<std::size_t>(q - out.data());
         q = out.data();
       }
       q = std::to_chars(q, q + 16, static_cast<double>(k[i]), std::chars_format::general, 6).ptr;
@@ -116,12 +123,12 @@ int main(int argc, char** argv) {
     if (n == 0) break;
   }
   ::close(cf);
-  written += static_cast<std::size_t>(q - out.data());
-  if (argc == 3) sum += add(std::stoull(argv[2]));
+  work.written += static_cast<std::size_t>(q - out.data());
+  add(argc == 3 ? std::stoull(argv[2]) : 0, work);
 
-  // Keep the work observable.
-  char line[96];
-  int l =
-      std::snprintf(line, sizeof line, "%zu %g %zu\n", numbers, static_cast<double>(sum), written);
+  char line[128];
+  int l = std::snprintf(line, sizeof line, "%zu %g %zu %llu\n", work.numbers,
+                        static_cast<double>(work.sum), work.written,
+                        static_cast<unsigned long long>(work.additions));
   return ::write(1, line, static_cast<std::size_t>(l)) == l ? 0 : 2;
 }

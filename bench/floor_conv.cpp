@@ -22,9 +22,25 @@ namespace {
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kTail = 128;  // longer than any number of the workloads
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Letters and name characters by table, as the program tests them: a chain of comparisons
+// mispredicts on the mixed letters, digits and underscores of long names, and the floor would
+// pay for what the program does not.
+struct NameBytes {
+  bool letter[256] = {};
+  bool nameChar[256] = {};
+};
+constexpr NameBytes makeNameBytes() {
+  NameBytes t;
+  for (int c = 'a'; c <= 'z'; ++c) t.letter[c] = t.letter[c - 'a' + 'A'] = true;
+  for (int c = 0; c < 256; ++c) t.nameChar[c] = t.letter[c] || isDigit(static_cast<char>(c));
+  t.nameChar[static_cast<unsigned char>('_')] = true;
+  return t;
+}
+constexpr NameBytes kNameBytes = makeNameBytes();
+bool isLetter(char c) { return kNameBytes.letter[static_cast<unsigned char>(c)]; }
+bool isNameChar(char c) { return kNameBytes.nameChar[static_cast<unsigned char>(c)]; }
 
 // What the floor did, printed at its end so that no part of the work can be left out.
 struct Work {
@@ -78,13 +94,13 @@ int main(int argc, char** argv) {
     const char* end = b + len;
     std::size_t safe = eof ? len : len - kTail;
     while (pos < safe) {
-      char c = b[pos];
       if (inName) {
-        if (isNameChar(c))
-          ++pos;
-        else
-          inName = false;
-      } else if (isLetter(c)) {
+        while (pos < safe && isNameChar(b[pos])) ++pos;
+        inName = pos == safe;  // the name may go on past the safe part
+        continue;
+      }
+      char c = b[pos];
+      if (isLetter(c)) {
         inName = true;
         ++pos;
       } else if (isDigit(c) || (c == '-' && pos + 1 < len && isDigit(b[pos + 1]))) {

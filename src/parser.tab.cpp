@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "akcije.h"
 
@@ -309,13 +310,10 @@ constexpr std::array<RedStanja, kBrojStanja> kAutomat = napraviAutomat();
 static_assert(kAutomat[kNegacija].pomak[kMinus] == kNegacija,
               "StekParsiranja::staviNegacije pushes each further sign in kNegacija");
 
-struct Stavka {
-  Stanje stanje;
-  YYSTYPE vrednost;
-};
-
 // Room for 200 entries at first, doubled as needed up to 10000; the parse may not take the
-// last place of the full stack, so at most 9999 entries are ever in use.
+// last place of the full stack, so at most 9999 entries are ever in use. The states and the
+// values are two arrays, as in bison's parser: a run of signs is then one fill of state bytes,
+// and counting the signs under the top reads those bytes alone.
 class StekParsiranja {
  public:
   static constexpr std::size_t kPocetniKapacitet = 200;
@@ -324,11 +322,15 @@ class StekParsiranja {
   StekParsiranja() { povecaj(); }
   StekParsiranja(const StekParsiranja&) = delete;
   StekParsiranja& operator=(const StekParsiranja&) = delete;
-  ~StekParsiranja() { std::free(stavke_); }
+  ~StekParsiranja() {
+    std::free(stanja_);
+    std::free(vrednosti_);
+  }
 
   void stavi(Stanje stanje, YYSTYPE vrednost) {
-    stavke_[velicina_++] = Stavka{stanje, vrednost};
-    if (velicina_ == kapacitet_) {
+    stanja_[velicina_] = stanje;
+    vrednosti_[velicina_] = vrednost;
+    if (++velicina_ == kapacitet_) {
       if (kapacitet_ == kNajveciKapacitet) nemaMemorije();
       povecaj();
     }
@@ -337,43 +339,43 @@ class StekParsiranja {
   // static_assert beside kAutomat), so the signs that follow are read as one run and pushed at
   // once. The run is read no further than the entry that fills the stack, so "memory
   // exhausted" comes after the same sign as sign by sign, and the room grows as the single
-  // pushes would grow it. Each field is stored on its own: a whole entry built first was stored
-  // as one byte and then loaded as sixteen, which stalled every store (unary took three times
-  // as long). Out of line: the parse loop keeps its registers.
+  // pushes would grow it. A sign's value is never read. Out of line: the parse loop keeps its
+  // registers.
   [[gnu::noinline]] void staviNegacije() {
     std::size_t znakova = yylexMinuse(kNajveciKapacitet - velicina_);
     std::size_t posle = velicina_ + znakova;
     if (posle == kNajveciKapacitet) nemaMemorije();
     while (posle >= kapacitet_) povecaj();
-    for (Stavka* s = stavke_ + velicina_; s != stavke_ + posle; ++s) {
-      s->stanje = kNegacija;
-      s->vrednost = YYSTYPE{};
-    }
+    std::memset(stanja_ + velicina_, kNegacija, znakova);
     velicina_ = posle;
   }
   void skini(std::size_t n) { velicina_ -= n; }
   // How many entries in `stanje` lie directly under the top one.
   std::size_t ispodVrha(Stanje stanje) const {
-    const Stavka* vrh = stavke_ + velicina_ - 1;
-    const Stavka* s = vrh;
-    while (s != stavke_ && s[-1].stanje == stanje) --s;
-    return static_cast<std::size_t>(vrh - s);
+    std::size_t i = velicina_ - 1;
+    while (i > 0 && stanja_[i - 1] == stanje) --i;
+    return velicina_ - 1 - i;
   }
-  // The entry `ispod` places below the top: 0 is the top.
-  Stavka& stavka(std::size_t ispod) { return stavke_[velicina_ - 1 - ispod]; }
+  // The state and the value of the entry `ispod` places below the top: 0 is the top.
+  Stanje& stanje(std::size_t ispod) { return stanja_[velicina_ - 1 - ispod]; }
+  YYSTYPE& vrednost(std::size_t ispod) { return vrednosti_[velicina_ - 1 - ispod]; }
 
  private:
   // Twice the room, at most the largest; the first call makes the first room.
   void povecaj() {
     std::size_t kapacitet = kapacitet_ == 0 ? kPocetniKapacitet : kapacitet_ * 2;
     if (kapacitet > kNajveciKapacitet) kapacitet = kNajveciKapacitet;
-    auto* vise = static_cast<Stavka*>(std::realloc(stavke_, kapacitet * sizeof(Stavka)));
-    if (vise == nullptr) nemaMemorije();
-    stavke_ = vise;
+    auto* stanja = static_cast<Stanje*>(std::realloc(stanja_, kapacitet * sizeof(Stanje)));
+    if (stanja == nullptr) nemaMemorije();
+    stanja_ = stanja;
+    auto* vrednosti = static_cast<YYSTYPE*>(std::realloc(vrednosti_, kapacitet * sizeof(YYSTYPE)));
+    if (vrednosti == nullptr) nemaMemorije();
+    vrednosti_ = vrednosti;
     kapacitet_ = kapacitet;
   }
 
-  Stavka* stavke_ = nullptr;
+  Stanje* stanja_ = nullptr;
+  YYSTYPE* vrednosti_ = nullptr;
   std::size_t velicina_ = 0;
   std::size_t kapacitet_ = 0;
 };
@@ -383,7 +385,7 @@ class StekParsiranja {
 // reduction keeps.
 void izvrsiAkciju(Pravilo pravilo, StekParsiranja& stek) {
   std::size_t duzina = kPravila[pravilo].duzina;
-  auto na = [&](std::size_t i) -> YYSTYPE& { return stek.stavka(duzina - i).vrednost; };
+  auto na = [&](std::size_t i) -> YYSTYPE& { return stek.vrednost(duzina - i); };
   switch (pravilo) {
     case kStampanjeIzraza:
       stampajIzraz(na(1).polinom);
@@ -433,8 +435,8 @@ Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
     stek.stavi(kNema, YYSTYPE{});
   else
     stek.skini(duzina - 1);
-  Stanje sledece = kAutomat[stek.stavka(1).stanje].prelaz[kPravila[pravilo].leva];
-  stek.stavka(0).stanje = sledece;
+  Stanje sledece = kAutomat[stek.stanje(1)].prelaz[kPravila[pravilo].leva];
+  stek.stanje(0) = sledece;
   return sledece;
 }
 
@@ -444,13 +446,11 @@ Stanje redukuj(Pravilo pravilo, StekParsiranja& stek) {
 // for the thousands of signs that a line may hold.
 Stanje redukujNegacije(StekParsiranja& stek) {
   std::size_t znakova = stek.ispodVrha(kNegacija);
-  Izraz operand = stek.stavka(0).vrednost.polinom;
+  Izraz operand = stek.vrednost(0).polinom;
   if (znakova % 2 == 1) operand = negiraj(operand);
   stek.skini(znakova);
-  Stavka& izraz = stek.stavka(0);  // where the first sign was
-  izraz.vrednost.polinom = operand;
-  izraz.stanje = kAutomat[stek.stavka(1).stanje].prelaz[IzrazSaPolinomima];
-  return izraz.stanje;
+  stek.vrednost(0).polinom = operand;  // where the first sign was
+  return stek.stanje(0) = kAutomat[stek.stanje(1)].prelaz[IzrazSaPolinomima];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "koeficijent.h"
 #include "output.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNan = std::numeric_limits<float>::quiet_NaN();
 
-Polinom make(const std::vector<float>& coefficients) {
+Polinom make(const std::vector<Koeficijent>& coefficients) {
   Polinom p;
   for (float k : coefficients) p.dodajkoef(k);
   return p;
@@ -32,7 +33,7 @@ std::string text(const Polinom& p) {
 }
 
 struct TextCase {
-  std::vector<float> coefficients;
+  std::vector<Koeficijent> coefficients;
   std::string expected;
 };
 
@@ -66,7 +67,7 @@ TEST(Polinom, PrintingLeavesTheValueAlone) {
   Polinom p = make({0, 1, 2});
   EXPECT_EQ(text(p), "+x+2x^2");
   EXPECT_EQ(text(p), "+x+2x^2");
-  EXPECT_EQ(p.koef(), (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(p.koef(), (std::vector<Koeficijent>{0, 1, 2}));
 }
 
 // A coefficient repeated through a long value, with its text as a term after the constant.
@@ -88,7 +89,7 @@ class LongText : public testing::TestWithParam<LongTextCase> {};
 // every offset.
 TEST_P(LongText, IsWrittenAsTheBufferFills) {
   const LongTextCase& c = GetParam();
-  std::vector<float> many;
+  std::vector<Koeficijent> many;
   std::string expected;
   for (std::size_t i = 0; i < c.terms; ++i) {
     const RepeatedTerm& term = c.cycle[i % c.cycle.size()];
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Polinom, LongText,
 
 // The power of a term is its index, zero terms counted, over many buffers of text.
 TEST(Polinom, PowersCountZeroTermsToo) {
-  std::vector<float> k(12000);
+  std::vector<Koeficijent> k(12000);
   std::string expected;
   for (std::size_t i = 0; i < k.size(); ++i) {
     k[i] = i % 3 == 0 ? 0.0f : i % 3 == 1 ? 1.0f : -2.5f;
@@ -126,10 +127,10 @@ TEST(Polinom, PowersCountZeroTermsToo) {
 }
 
 struct ArithmeticCase {
-  std::vector<float> left;
+  std::vector<Koeficijent> left;
   char op;  // '+', '-' or 'n' (negation of left)
-  std::vector<float> right;
-  std::vector<float> expected;
+  std::vector<Koeficijent> right;
+  std::vector<Koeficijent> expected;
 };
 
 void PrintTo(const ArithmeticCase& c, std::ostream* os) { *os << "op " << c.op; }
@@ -195,7 +196,7 @@ TEST(Polinom, NanSignsFollowTheOperandOrder) {
 }
 
 struct EqualityCase {
-  std::vector<float> left, right;
+  std::vector<Koeficijent> left, right;
   bool equal;
 };
 

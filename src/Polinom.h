@@ -35,9 +35,9 @@ class Polinom {
   void promeniZnak();
 
   // The same arithmetic making a new polynomial and leaving the operands as they are: a copy,
-  // then the in-place form. The program does not call these. They stay as the plain form that
-  // the in-place forms are measured against (bench/README.md), a device kept only while it
-  // saves memory; the tests hold both forms to the same results.
+  // then the in-place form. The program calls the in-place forms; these stay as the class's
+  // interface, for the tests, which hold both forms to the same results. (The in-place forms
+  // are the device, measured against these in bench/README.md.)
   Polinom operator+(const Polinom& drugi) const;
   Polinom operator-(const Polinom& drugi) const;
   Polinom unarniMinus() const;
@@ -46,6 +46,7 @@ class Polinom {
   void isprazni() { koeficijenti.clear(); }
   std::size_t zauzetoBajtova() const { return koeficijenti.capacity() * sizeof(Koeficijent); }
 
+  // The coefficients, for the tests; the program reads them only through the text form.
   const std::vector<Koeficijent>& koef() const { return koeficijenti; }
 
  private:

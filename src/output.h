@@ -2,6 +2,7 @@
 // standard output in the order they were produced.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -32,10 +33,14 @@ class Izlaz {
 
   // Room for n <= kKapacitet contiguous bytes of own text; zauzmi() says where the text ends.
   char* prostorZa(std::size_t n) {
+    assert(n <= kKapacitet);
     if (kKapacitet - duzina_ < n) posalji(false);
     return bafer_ + duzina_;
   }
-  void zauzmi(const char* kraj) { duzina_ = static_cast<std::size_t>(kraj - bafer_); }
+  void zauzmi(const char* kraj) {
+    assert(kraj >= bafer_ + duzina_ && kraj <= bafer_ + kKapacitet);
+    duzina_ = static_cast<std::size_t>(kraj - bafer_);
+  }
 
   // Ends a line of own text and writes everything pending with one write.
   void zavrsiRed() {

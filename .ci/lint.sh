@@ -34,7 +34,7 @@ declare -A package_of=(
   [cmake]=cmake [g++]=g++ [clang++]=clang [clang-format]=clang-format
   [clang-tidy]=clang-tidy [mandoc]=mandoc [groff]=groff-base [man]=man-db
   [dpkg-deb]=dpkg [dpkg-shlibdeps]=dpkg-dev [git]=git [readelf]=binutils [gzip]=gzip
-  [lintian]=lintian
+  [lintian]=lintian [bison]=bison
 )
 missing=()
 for tool in "${!package_of[@]}"; do

@@ -278,6 +278,18 @@ void errorWithoutEndOfInput(const std::string& binary) {
   expect("nothing on standard error after the syntax error", "", s.rest(true));
 }
 
+// A line that ends right after a number, in its whole part or its fraction: the digits stop at
+// the newline, the last byte of the data, and the error is answered before anything more is
+// typed.
+void lineEndsAfterANumber(const std::string& binary) {
+  for (const char* line : {"<1\n", "<2.5\n"}) {
+    Session s(binary);
+    std::string what = std::string("a line that ends right after a number: ") + show(line);
+    answerBeforeNextLine(s, what.c_str(), line, "syntax error\n");
+    expectStatus(what.c_str(), 1, s.wait());
+  }
+}
+
 // The terminal goes away while the program waits for the rest of a line: the echoed character
 // read before is still written, then the message, with status 2.
 void terminalGoesAway(const std::string& binary) {
@@ -325,6 +337,7 @@ int main(int argc, char** argv) {
   lineByLine(argv[1]);
   endOfInputInsideALine(argv[1]);
   errorWithoutEndOfInput(argv[1]);
+  lineEndsAfterANumber(argv[1]);
   terminalGoesAway(argv[1]);
   answerToFullDevice(argv[1]);
   longLine(argv[1]);

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Failures of the environment beyond the case tables: an address-space limit reached at start-up,
-# by a name text or by the variable table, and a reader that closes standard output early.
+# by a name text or by the variable table, a reader that closes standard output early, and a
+# write of standard output that fails once.
 #
-#   resource_test.sh BINARY CASE
+#   resource_test.sh BINARY CASE [SHIM]
 #
+# SHIM is the library write_fails_once.cpp, for the case write-fails-once.
 # Exits 77 (skipped) when the binary cannot run under an address-space limit at all, as a
 # sanitizer build cannot.
 set -uo pipefail
 source "$(dirname "$0")/../case_script.sh"
+readonly shim=${3-}
 
 # Only a hang comes near this.
 readonly hang_seconds=120
@@ -173,6 +176,25 @@ case_closed_pipe_results_sigpipe_ignored() {
   run_into_closed_pipe --ignore-signal endless_results
   [ "$status" -eq 2 ] || fail "status $status, expected 2 (137 is a hang)"
   [ "$(cat "$work/err")" = "polycalc: cannot write to standard output: Broken pipe" ] ||
+    fail "unexpected standard error"
+}
+
+# The shim fails the second write of standard output with EIO, and only that one. The first
+# line goes out in a write of its own; the second, longer than the output buffer, fills it, and
+# the write that makes room for its next term is the one that fails: the run ends there, though
+# the writes after it would succeed. A sanitizer's runtime wants to be first among the
+# libraries, and the shim is ahead of it; the shim's write goes to the kernel directly, so the
+# order does no harm here.
+case_write_fails_once() {
+  { printf 'ab := <1>\n<'; yes '1,' | head -n 30000 | tr -d '\n'; printf '1>\n'; } >"$work/in"
+  (timeout -s KILL "$hang_seconds" env POLYCALC_FAIL_WRITE=2 LD_PRELOAD="$shim" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$bin" \
+    <"$work/in" >"$work/out" 2>"$work/err"; exit $?) 2>/dev/null
+  status=$?
+  [ "$status" -eq 2 ] || fail "status $status, expected 2 (0: the failed write was ignored, 137: a hang)"
+  printf '1\n' | cmp -s - "$work/out" ||
+    fail "standard output is not the first line alone: $(wc -c <"$work/out") bytes"
+  [ "$(cat "$work/err")" = "polycalc: cannot write to standard output: Input/output error" ] ||
     fail "unexpected standard error"
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +39,50 @@ TEST(TabelaPromenljivih, FindsEveryNameWhereItWasMadeAcrossGrowth) {
   EXPECT_EQ(tabela.nadji(imeBroj(0, 2) + "y"), nullptr);
   EXPECT_EQ(tabela.nadji(imeBroj(0, 2)), nullptr);
   EXPECT_EQ(tabela.nadji(imeBroj(0, 70) + "x_"), nullptr);
+}
+
+// Two names of sixteen bytes with the same hash, made for the table's hash as it is: that starts
+// from the length and mixes in each word of eight bytes through state ^ word, so a second word
+// can undo the difference that the first made. The first name's second word is chosen; the
+// other's is that word with both states after the first words folded in. (A change of the hash
+// needs them made anew.)
+std::pair<std::string, std::string> imenaIstogHesa() {
+  auto umesaj = [](std::uint64_t h, std::uint64_t r) {
+    h = (h ^ r) * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 29);
+  };
+  auto rec = [](const char* osam) {
+    std::uint64_t r;
+    std::memcpy(&r, osam, sizeof r);
+    return r;
+  };
+  auto tekst = [](std::uint64_t r) {
+    std::string osam(8, '\0');
+    std::memcpy(osam.data(), &r, sizeof r);
+    return osam;
+  };
+  const std::uint64_t duzina = 16;
+  std::uint64_t drugaPrvog = rec("_sa_kraj");
+  std::uint64_t drugaDrugog =
+      drugaPrvog ^ umesaj(duzina, rec("prvoime_")) ^ umesaj(duzina, rec("drugoime"));
+  return {"prvoime_" + tekst(drugaPrvog), "drugoime" + tekst(drugaDrugog)};
+}
+
+// Equal hashes alone do not make two names one variable: the table compares the names too.
+TEST(TabelaPromenljivih, NamesWithTheSameHashAreTwoVariables) {
+  auto [prvo, drugo] = imenaIstogHesa();
+  ASSERT_NE(prvo, drugo);
+  TabelaPromenljivih tabela;
+  Polinom& prva = tabela[std::string(prvo)];
+  prva.dodajkoef(1.0f);
+  EXPECT_EQ(tabela.nadji(drugo), nullptr);
+  Polinom& druga = tabela[std::string(drugo)];
+  EXPECT_NE(&druga, &prva);
+  EXPECT_TRUE(druga.koef().empty());
+  druga.dodajkoef(2.0f);
+  EXPECT_EQ(tabela.nadji(prvo), &prva);
+  EXPECT_EQ(tabela.nadji(drugo), &druga);
+  EXPECT_EQ(prva.koef().at(0), 1.0f);
 }
 
 // A table that has never held a variable has no places yet (it is made before main, where an

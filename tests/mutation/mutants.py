@@ -28,14 +28,16 @@ import sys
 from dataclasses import dataclass
 
 # How strongly each unit is sampled; a unit not named here weighs 1. The named ones carry the
-# behaviour: the parser, the grammar's actions and the variable table (akcije), the scanner's
-# rules and refills, the arithmetic and equality, the text form (float_text_tables holds its
-# compile-time tables, and weighs what it weighed as part of float_text), the output's flushing
-# and error paths, and the spare pools, which decide the memory of a long session. koeficijent
-# is one type alias with no line to change: it draws no mutants, so it has no weight of its own.
+# behaviour: the grammar's actions (akcije) and the variable table they act on
+# (tabela_promenljivih), the scanner's rules and refills, the arithmetic and equality, the text
+# form (float_text_tables holds its compile-time tables, and weighs what it weighed as part of
+# float_text), the output's flushing and error paths, and the spare pools, which decide the
+# memory of a long session. koeficijent is one type alias with no line to change: it draws no
+# mutants, so it has no weight of its own. The grammar itself, src/parser.y, is not a unit: its
+# actions are one call each into akcije, and the parser made of it is bison's.
 UNIT_WEIGHTS = {
-    "parser.tab": 3,
     "akcije": 3,
+    "tabela_promenljivih": 3,
     "lex.yy": 3,
     "Polinom": 3,
     "float_text": 2,
@@ -99,7 +101,7 @@ class Mutant:
 
 
 def unit_of(path):
-    """parser.tab.cpp and parser.tab.h are the unit parser.tab."""
+    """akcije.cpp and akcije.h are the unit akcije."""
     name = os.path.basename(path)
     for suffix in SOURCE_SUFFIXES:
         if name.endswith(suffix):

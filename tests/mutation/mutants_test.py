@@ -127,7 +127,7 @@ class Choosing(unittest.TestCase):
         def unit(lines, per_line):
             return [("function", [object()] * per_line) for _ in range(lines)]
 
-        units = {"parser.tab": unit(10, 2), "small": unit(2, 1), "other": unit(30, 3)}
+        units = {"akcije": unit(10, 2), "small": unit(2, 1), "other": unit(30, 3)}
         for total in (0, 5, 40, 500):
             with self.subTest(total=total):
                 counts = mutants.counts_per_unit(units, total)

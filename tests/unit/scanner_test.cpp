@@ -110,6 +110,22 @@ INSTANTIATE_TEST_SUITE_P(StrayRuns, Tokens,
                                                    std::string("?\0\0a\0", 5)},
                                          TokenCase{"\\x_", "IME(x_) ", "\\"}));
 
+// yytext and yyleng: the bytes of the token just matched, of every kind of token, wherever it
+// stands in the input.
+TEST(Scanner, TokenTextIsTheMatchedBytes) {
+  TempFile in("ab := <1, -2.5> #== cd != -x\n");
+  TempFile echo;
+  yyrestart(in.fd());
+  izlaz.preusmeri(echo.fd());
+  std::vector<std::string> texts;
+  for (int token; (token = yylex()) != 0;) {
+    texts.emplace_back(yytext, yyleng);
+    if (token == IME) oslobodiIme(yylval.ime);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab", ":=", "<", "1", ",", "-2.5", ">", "==", "cd",
+                                             "!=", "-", "\n"}));
+}
+
 struct NumberCase {
   std::string text;
   float value;

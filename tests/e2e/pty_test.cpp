@@ -211,8 +211,10 @@ class Session {
       ++failures;
       std::cout << "FAIL hung: waited " << hangSeconds << " s for " << what
                 << "; the program is killed\n";
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      if (!reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
       reaped_ = killed_ = true;
     }
     return !killed_;

@@ -1,10 +1,12 @@
 // Terminal session: the calculator reads a pseudo-terminal and must answer each line as soon as
 // it has been typed, before the next one is typed; end of input is Ctrl-D at the start of a line.
 //
-//   polycalc_pty_test BINARY
+//   polycalc_pty_test [--time-factor=N] BINARY
 //
 // The answers go to a pipe, so that the terminal's own echo of the typed text stays out of them.
-// The waits below only fail on a hang; nothing here measures time.
+// The waits below only fail on a hang; nothing here measures time. A wait that outlasts the hang
+// limit (multiplied by --time-factor for a slow build) names what it waited for, and the program
+// is killed, so that the session's later waits end at once.
 //
 // The failures of a terminal: the terminal goes away while the program waits for a line (its
 // read fails with EIO), and the answers go to a full device.
@@ -17,11 +19,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -29,7 +32,11 @@
 
 namespace {
 
-constexpr int kHangSeconds = 10;
+// Far beyond any wait on a busy machine: a wait that lasts this long is a hang.
+constexpr int kHangSeconds = 30;
+int hangSeconds = kHangSeconds;  // times --time-factor
+
+int failures = 0;
 
 std::string show(std::string_view bytes) {
   std::string out = "\"";
@@ -113,52 +120,48 @@ class Session {
 
   // Types the text; false when the program stopped taking it (a hang, or a crash: this side
   // keeps the terminal open, so the typed bytes then only fill it).
-  bool type(std::string_view text) const {
-    time_t deadline = time(nullptr) + kHangSeconds;
-    while (!text.empty()) {
+  bool type(std::string_view text) {
+    return await("the program to take " + std::to_string(text.size()) + " typed bytes", [&] {
       ssize_t n = write(master_, text.data(), text.size());
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (time(nullptr) > deadline) return false;
-        pollfd p{master_, POLLOUT, 0};
-        poll(&p, 1, 250);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fatal("write to the terminal");
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+      if (n > 0) text.remove_prefix(static_cast<std::size_t>(n));
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        fatal("write to the terminal");
+      if (text.empty()) return true;
+      pollfd p{master_, POLLOUT, 0};
+      poll(&p, 1, 250);
+      return false;
+    });
   }
 
-  // Collects standard output until it has grown by `want` bytes, it ends, or a hang is evident.
+  // Collects standard output until it has grown by `want` bytes or it ends.
   std::string read(std::size_t want) {
     std::string got;
-    time_t deadline = time(nullptr) + kHangSeconds;
-    while (got.size() < want && out_ >= 0 && time(nullptr) <= deadline) {
+    await("an answer of " + std::to_string(want) + " bytes", [&] {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 250) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n > 0)
-        got.append(buf, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR) {
-        close(out_);
-        out_ = -1;
+      if (got.size() < want && out_ >= 0 && poll(&p, 1, 250) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(out_, buf, sizeof buf);
+        if (n > 0) {
+          got.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          close(out_);
+          out_ = -1;
+        }
       }
-    }
+      return got.size() >= want || out_ < 0;
+    });
     return got;
   }
 
   // Waits until the program has taken every typed byte and sleeps, which it then can only do
   // in its next read of the terminal; false after a hang.
-  bool waitUntilReading() const {
-    time_t deadline = time(nullptr) + kHangSeconds;
-    while (time(nullptr) <= deadline) {
+  bool waitUntilReading() {
+    return await("the program to wait in a read with every typed byte taken", [&] {
       int unread = -1;
       if (ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0 && state() == 'S') return true;
       poll(nullptr, 0, 10);
-    }
-    return false;
+      return false;
+    });
   }
 
   // Closes the terminal's master side: a read that waits on the terminal then fails with EIO.
@@ -170,20 +173,19 @@ class Session {
 
   // Waits for the exit; returns the status, or -1 after a hang or a signal.
   int wait() {
-    time_t deadline = time(nullptr) + kHangSeconds;
     int status = 0;
-    while (time(nullptr) <= deadline) {
-      pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
+    bool exited = await("the program to exit", [&] {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
       }
       poll(nullptr, 0, 50);
-    }
-    return -1;
+      return false;
+    });
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Everything still pending on a stream once the process has ended.
+  // Everything still pending on a stream once the process has ended (or been killed).
   std::string rest(bool errorStream) {
     int& fd = errorStream ? err_ : out_;
     std::string got;
@@ -198,6 +200,26 @@ class Session {
   }
 
  private:
+  // Repeats `step`, which waits a little when it has not got there, until it returns true.
+  // After the hang limit, or once the program has been killed, it gives up and returns false;
+  // a hang is reported, and the program killed so that nothing else waits on it.
+  template <typename Step>
+  bool await(const std::string& what, Step step) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
+    while (!killed_ && !step()) {
+      if (std::chrono::steady_clock::now() <= giveUp) continue;
+      ++failures;
+      std::cout << "FAIL hung: waited " << hangSeconds << " s for " << what
+                << "; the program is killed\n";
+      if (!reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+      reaped_ = killed_ = true;
+    }
+    return !killed_;
+  }
+
   // The process's state letter from /proc (R running, S sleeping, ...), or '?'.
   char state() const {
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
@@ -214,10 +236,9 @@ class Session {
   int master_ = -1, slave_ = -1, out_ = -1, err_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  bool killed_ = false;  // after a hang
   char eof_ = 4;
 };
-
-int failures = 0;
 
 void expect(const char* what, std::string_view expected, std::string_view actual) {
   if (expected == actual) return;
@@ -329,8 +350,14 @@ void answerToFullDevice(const std::string& binary) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string_view factor = "--time-factor=";
+  if (argc == 3 && std::string_view(argv[1]).substr(0, factor.size()) == factor) {
+    hangSeconds = kHangSeconds * std::max(1, std::atoi(argv[1] + factor.size()));
+    --argc;
+    ++argv;
+  }
   if (argc != 2) {
-    std::cerr << "usage: polycalc_pty_test BINARY\n";
+    std::cerr << "usage: polycalc_pty_test [--time-factor=N] BINARY\n";
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

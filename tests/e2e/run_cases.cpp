@@ -38,8 +38,9 @@
 
 namespace {
 
-// A run still going after its case's time limit is a hang, and fails.
-constexpr int kCaseSeconds = 5;
+// A run still going after its case's time limit is a hang, and fails. The limit is far beyond
+// any run of an optimised build on a busy machine; --time-factor scales it for slower builds.
+constexpr int kCaseSeconds = 30;
 
 [[noreturn]] void die(const std::string& message) {
   std::cerr << "run_cases: " << message << '\n';
@@ -1006,8 +1007,9 @@ std::optional<std::string> check(const Case& c, const std::string& label, const 
 
 // Whether the binary can run at all under an address-space limit: sanitizer builds reserve
 // more address space than any useful limit, and their limit cases are then skipped.
-bool limitUsable(const std::string& binary, long long limit) {
-  Run probe{"<1>\n", "", StdinMode::File, StdoutMode::Capture, limit, kCaseSeconds, {}};
+bool limitUsable(const std::string& binary, long long limit, int timeFactor) {
+  Run probe{"<1>\n", "", StdinMode::File, StdoutMode::Capture, limit, kCaseSeconds * timeFactor,
+            {}};
   Outcome o = execute(binary, probe);
   return o.status == 0 && o.out == "1\n" && o.err.empty();
 }
@@ -1151,10 +1153,10 @@ int main(int argc, char** argv) {
     for (const Case& c : table) {
       if (c.limitAs > 0) {
         auto known = usableLimits.find(c.limitAs);
-        if (known == usableLimits.end())
-          known =
-              usableLimits.emplace(c.limitAs, !options.noLimits && limitUsable(binary, c.limitAs))
-                  .first;
+        if (known == usableLimits.end()) {
+          bool usable = !options.noLimits && limitUsable(binary, c.limitAs, options.timeFactor);
+          known = usableLimits.emplace(c.limitAs, usable).first;
+        }
         if (!known->second) {
           std::cout << "skip " << c.name << ": the binary does not run under limit-as\n";
           ++skipped;

@@ -699,8 +699,8 @@ void printDevices(const Options& o, const PairSamples& samples) {
       o.rounds, 1 / kKeepShare, kKeepShare);
   std::printf(
       "| device | workload | with ms | without ms | with CPU ms | without CPU ms | without/with "
-      "| with peak RSS MiB | without peak RSS MiB | verdict |\n"
-      "|---|---|--:|--:|--:|--:|--:|--:|--:|---|\n");
+      "| CPU without/with | with peak RSS MiB | without peak RSS MiB | verdict |\n"
+      "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|---|\n");
   std::vector<std::string> kept(o.devices.size());
   for (std::size_t d = 0; d < o.devices.size(); ++d) {
     const Device& dev = o.devices[d];
@@ -708,16 +708,20 @@ void printDevices(const Options& o, const PairSamples& samples) {
       const Samples& with = samples[dev.with].at(w);
       const Samples& without = samples[dev.without].at(w);
       std::vector<double> ratio;
-      for (std::size_t r = 0; r < with.wall.size(); ++r)
+      std::vector<double> cpuRatio;
+      for (std::size_t r = 0; r < with.wall.size(); ++r) {
         ratio.push_back(without.wall[r] / with.wall[r]);
+        cpuRatio.push_back(without.cpu[r] / with.cpu[r]);
+      }
       bool keep = keeps(median(ratio), with.rssKb, without.rssKb);
       if (keep) kept[d] += (kept[d].empty() ? "" : ", ") + w;
       std::string verd = keep ? "keep" : "plain";
       if (with.badStatus + without.badStatus != 0) verd += " (bad exit status)";
-      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %s | %.1f | %.1f | %s |\n",
+      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %s | %s | %.1f | %.1f | %s |\n",
                   dev.label.c_str(), w.c_str(), ms(with.wall), ms(without.wall), ms(with.cpu),
-                  ms(without.cpu), spread(ratio).c_str(), static_cast<double>(with.rssKb) / 1024,
-                  static_cast<double>(without.rssKb) / 1024, verd.c_str());
+                  ms(without.cpu), spread(ratio).c_str(), spread(cpuRatio).c_str(),
+                  static_cast<double>(with.rssKb) / 1024, static_cast<double>(without.rssKb) / 1024,
+                  verd.c_str());
     }
   }
   std::printf("\n");

@@ -44,8 +44,6 @@ Polinom& sopstvena(Izraz& izraz) {
 
 void yyerror(const char* poruka) { zavrsi(Greska::kKorisnika, poruka); }
 
-void nemaMemorije() { yyerror("memory exhausted"); }
-
 void stampajIzraz(Izraz izraz) {
   izraz.polinom->stampajPolinom();
   pusti(izraz);

@@ -2,7 +2,8 @@
 //
 // One left-to-right pass with a single fall-back position. A token that runs into the end of
 // the buffered data keeps its place: the data from its first byte on is moved to the front,
-// more is read behind it, and matching goes on where it stopped, so no byte is scanned twice.
+// more is read behind it, and matching goes on where it stopped rather than from the token's
+// start.
 
 #include <unistd.h>
 
@@ -18,9 +19,7 @@
 #include "parser.tab.h"
 #include "rezerve.h"
 
-YYSTYPE yylval;
-// The scanner's interface offers the text of the token just matched; the parser itself needs
-// only yylval.
+// yylval is the parser's (parser.tab.cpp); the scanner fills it for BROJ and IME.
 const char* yytext = "";
 std::size_t yyleng = 0;
 
@@ -386,43 +385,6 @@ int yylex() {
     }
     if (token != kBezTokena) return token;
   }
-}
-
-std::size_t yylexMinuse(std::size_t najvise) {
-  std::size_t procitano = 0;
-  while (procitano < najvise) {
-    // Over the data with the position in a register, as long as a byte and the one after it
-    // (a sign's look-ahead) are both in the buffer.
-    const auto* p = reinterpret_cast<const unsigned char*>(ulaz.podaci);
-    std::size_t i = ulaz.pocetak;
-    for (std::size_t kraj = ulaz.kraj; i + 1 < kraj; ++i) {
-      VrstaBajta vrsta = kTabele.pocetni[p[i]];
-      if (vrsta == kCrtica) {
-        if (procitano == najvise || kTabele.cifra[p[i + 1]]) break;  // or a number's sign
-        ++procitano;
-      } else if (vrsta != kRazmak) {
-        break;
-      }
-    }
-    ulaz.pocetak = i;
-    if (procitano == najvise || i + 1 < ulaz.kraj) break;
-    // The data's last byte, or none: one step that reads on.
-    int c = bajtNa(0);
-    if (c < 0) break;
-    VrstaBajta vrsta = kTabele.pocetni[c];
-    if (vrsta == kCrtica) {
-      if (minusPredCifrom()) break;
-      ++procitano;
-    } else if (vrsta != kRazmak) {
-      break;
-    }
-    ++ulaz.pocetak;
-  }
-  if (procitano > 0) {
-    yytext = "-";
-    yyleng = 1;
-  }
-  return procitano;
 }
 
 void oslobodiIme(std::string* ime) { rezervnaImena.vrati(ime, ime->capacity()); }

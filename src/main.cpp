@@ -1,14 +1,14 @@
-// The program's entry, whichever form of the parser it is built with.
+// The program's entry.
 
 #include <new>
 
-#include "akcije.h"
 #include "output.h"
 #include "parser.tab.h"
 
 int main() {
-  // Out of memory anywhere (a huge literal, name or table) ends the run like a too-deep parse.
-  std::set_new_handler([] { nemaMemorije(); });
+  // Out of memory anywhere (a huge literal, name or table) ends the run as a parse too deep
+  // for its stack does.
+  std::set_new_handler([] { yyerror("memory exhausted"); });
   yyparse();
   izlaz.posaljiTiho();
   return 0;

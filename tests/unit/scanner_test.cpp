@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -50,14 +49,11 @@ std::string describe(int token) {
   }
 }
 
-// `first` runs on the scanner once it is started on the input, before the tokens are read.
-Scan scan(
-    const std::string& input, const std::function<void()>& first = [] {}) {
+Scan scan(const std::string& input) {
   TempFile in(input);
   TempFile echo;
   yyrestart(in.fd());
   izlaz.preusmeri(echo.fd());
-  first();
   Scan result;
   for (int token; (token = yylex()) != 0;) result.tokens += describe(token) + " ";
   izlaz.posaljiTiho();
@@ -363,52 +359,13 @@ TEST(Scanner, StrayRunsSurviveRefills) {
   }
 }
 
-// A run of unary minus signs read at once: how many it takes, and what the next tokens are.
-struct MinusRunCase {
-  std::string what;
-  std::string input;
-  std::size_t atMost;
-  std::size_t signs;
-  std::string tokensAfter;
-  std::string echoed;
-};
-
-void PrintTo(const MinusRunCase& c, std::ostream* os) { *os << c.what; }
-
-class MinusRuns : public testing::TestWithParam<MinusRunCase> {};
-
-TEST_P(MinusRuns, StopAtAnyOtherTokenAndAtTheLimit) {
-  const MinusRunCase& c = GetParam();
-  std::size_t signs = 0;
-  Scan s = scan(c.input, [&] { signs = yylexMinuse(c.atMost); });
-  EXPECT_EQ(signs, c.signs);
-  EXPECT_EQ(s.tokens, c.tokensAfter);
-  EXPECT_EQ(s.echoed, c.echoed);
-}
-
+// A '-' at the last byte of the first read (64 KiB): whether it is a number's sign depends on
+// a byte of the next read, or on there being none.
 INSTANTIATE_TEST_SUITE_P(
-    Scanner, MinusRuns,
-    testing::Values(
-        MinusRunCase{"signs among blanks and tabs", "- -\t -<1>\n", 100, 3, "< BROJ(1) > NL ", ""},
-        MinusRunCase{"a number's sign", "--5\n", 100, 1, "BROJ(-5) NL ", ""},
-        MinusRunCase{"a stray byte", "- -.5", 100, 2, "BROJ(5) ", "."},
-        MinusRunCase{"a stray byte between signs", "-#-<1>", 100, 1, "- < BROJ(1) > ", "#"},
-        MinusRunCase{"a lone letter", "- x -", 100, 1, "- ", "x"},
-        MinusRunCase{"a name", "- ab", 100, 1, "IME(ab) ", ""},
-        MinusRunCase{"the limit", "-----<1>", 3, 3, "- - < BROJ(1) > ", ""},
-        MinusRunCase{"no room at all", "- - ", 0, 0, "- - ", ""},
-        MinusRunCase{"a sign at the end of input", "-", 100, 1, "", ""},
-        MinusRunCase{"no input", "", 100, 0, "", ""},
-        // A sign at the last byte of the first read (64 KiB), its look-ahead in the next.
-        MinusRunCase{"a number's sign at the end of a read", std::string(65535, ' ') + "-5", 100, 0,
-                     "BROJ(-5) ", ""},
-        MinusRunCase{"a sign at the end of a read", std::string(65535, ' ') + "--5", 100, 1,
-                     "BROJ(-5) ", ""},
-        MinusRunCase{"a sign at the end of a read and of input", std::string(65535, ' ') + "-", 100,
-                     1, "", ""},
-        // Blanks between the signs that run past the first reads and buffers.
-        MinusRunCase{"blanks across refills",
-                     "-" + std::string(70000, ' ') + "-" + std::string(140000, '\t') + "-5", 100, 2,
-                     "BROJ(-5) ", ""}));
+    SignsAtTheEndOfARead, Tokens,
+    testing::Values(TokenCase{std::string(kBlock - 1, ' ') + "-5", "BROJ(-5) ", ""},
+                    TokenCase{std::string(kBlock - 1, ' ') + "--5", "- BROJ(-5) ", ""},
+                    TokenCase{std::string(kBlock - 1, ' ') + "- 5", "- BROJ(5) ", ""},
+                    TokenCase{std::string(kBlock - 1, ' ') + "-", "- ", ""}));
 
 }  // namespace

@@ -9,8 +9,8 @@
 #                       share/man/man1/polycalc.1.gz and share/doc/polycalc/changelog.gz in
 #                       place; cpack -G DEB refuses to build the package without a maintainer
 #                       and builds it with one, and the three files must be in it: the page and
-#                       the changelog as gzip -9n makes them, the binary built with the hardening
-#                       of Debian's build flags (see below), every file dated by
+#                       the changelog as gzip -9n makes them, the binary hardened as far as
+#                       hardening-check can tell (see below), every file dated by
 #                       SOURCE_DATE_EPOCH; lintian finds nothing but the copyright file
 #
 # With CI=true, or as root, the tools that a fresh machine lacks are installed with apt-get.
@@ -34,7 +34,7 @@ declare -A package_of=(
   [cmake]=cmake [g++]=g++ [clang++]=clang [clang-format]=clang-format
   [clang-tidy]=clang-tidy [mandoc]=mandoc [groff]=groff-base [man]=man-db
   [dpkg-deb]=dpkg [dpkg-shlibdeps]=dpkg-dev [git]=git [readelf]=binutils [gzip]=gzip
-  [lintian]=lintian [bison]=bison
+  [lintian]=lintian [bison]=bison [hardening-check]=devscripts
 )
 missing=()
 for tool in "${!package_of[@]}"; do
@@ -110,22 +110,30 @@ else
 fi
 
 # --- 5. install and Debian package -------------------------------------------------------
-# The hardening of an executable, from its ELF headers and the symbols it imports: full RELRO
-# (a GNU_RELRO segment, and BIND_NOW so that all of it is read-only after start-up), PIE, the
-# stack protector's failure handler, and at least one of the C library's checked (_FORTIFY_SOURCE)
-# functions. The last fails too if the program stops calling any function that has a checked
-# form; the check must then be revised, not dropped.
+# The hardening of an executable, as Debian's hardening-check finds it: PIE, the stack
+# protector, the C library's checked (_FORTIFY_SOURCE) functions, read-only relocations and
+# immediate binding must all be "yes". The fortify line fails too if the program stops calling
+# any function that has a checked form; the check must then be revised, not dropped.
+# Control flow integrity is required where it can be seen: the linker marks the executable
+# only if every object in it is marked, the C start-up file included, and Debian 12's is not.
+# Stack clash protection shows only in a function whose frame exceeds a page, which the
+# program has none of: hardening-check says "unknown", which passes.
 check_hardening() {
-  local what=$1 binary=$2 symbols
-  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$what: no RELRO segment"
-  readelf -dW "$binary" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' \
-    || fail "$what: not bound at start-up (no BIND_NOW)"
-  readelf -hW "$binary" | grep -q 'Type: *DYN' && readelf -dW "$binary" | grep -q 'FLAGS_1.*PIE' \
-    || fail "$what: not a position-independent executable"
-  symbols=$(readelf -W --dyn-syms "$binary")
-  grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$what: no stack protector"
-  grep -v ' __stack_chk_fail@' <<<"$symbols" | grep -Eq ' __[a-z0-9_]+_chk@' \
-    || fail "$what: no checked (_FORTIFY_SOURCE) function"
+  local what=$1 binary=$2 report status feature options=()
+  if ! command -v hardening-check >/dev/null; then
+    fail "hardening-check is not installed"
+    return
+  fi
+  readelf -nW "$("${CXX:-c++}" -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK' \
+    || options+=(--nocfprotection)
+  report=$(hardening-check "${options[@]}" "$binary")
+  status=$?
+  printf '%s\n' "$report"
+  ((status == 0)) || fail "$what: hardening-check ${options[*]}"
+  for feature in 'Position Independent Executable' 'Stack protected' \
+                 'Fortify Source functions' 'Read-only relocations' 'Immediate binding'; do
+    grep -q "^ $feature: yes" <<<"$report" || fail "$what: $feature is not confirmed"
+  done
 }
 
 # The package is made in a folder of its own, for its maintainer: POLYCALC_MAINTAINER, or else

@@ -2,19 +2,14 @@
 // input (standard input, read in 1 MiB blocks) with std::from_chars to double, then to float,
 // and formats every coefficient that the expected output shows as a number (the .coef file
 // given as argument, written by the generator) with std::to_chars(double(k), general, 6) into
-// one reused 1 MiB buffer. A second argument, when given, is the number of float additions of
-// coefficients that the session's arithmetic makes (from the .meta file): they are made too,
-// once, over two vectors of 100,000 floats. It prints the numbers converted, a sum that keeps
-// the work observable, the bytes formatted and the additions made.
+// one reused 1 MiB buffer. It prints the numbers converted, a sum that keeps the work
+// observable, and the bytes formatted.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -47,28 +42,13 @@ struct Work {
   std::size_t numbers = 0;
   float sum = 0;
   std::size_t written = 0;
-  std::uint64_t additions = 0;
 };
-
-// The additions, a vector's worth at a time, as the program adds two values.
-void add(std::uint64_t additions, Work& work) {
-  constexpr std::size_t kValue = 100000;
-  std::vector<float> acc(kValue, 0.5F);
-  std::vector<float> term(kValue, 0.25F);
-  for (std::uint64_t left = additions; left > 0;) {
-    std::size_t n = left < kValue ? static_cast<std::size_t>(left) : kValue;
-    for (std::size_t i = 0; i < n; ++i) acc[i] += term[i];
-    left -= n;
-    work.additions += n;
-  }
-  work.sum += acc[0];
-}
 
 }  // namespace
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): two plain loops over blocks
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) return 2;
+  if (argc != 2) return 2;
 
   // Every number of the input; names are skipped whole, so their digits are not numbers.
   std::vector<char> buf(kBlock + kTail);
@@ -140,11 +120,9 @@ int main(int argc, char** argv) {
   }
   ::close(cf);
   work.written += static_cast<std::size_t>(q - out.data());
-  add(argc == 3 ? std::stoull(argv[2]) : 0, work);
 
   char line[128];
-  int l = std::snprintf(line, sizeof line, "%zu %g %zu %llu\n", work.numbers,
-                        static_cast<double>(work.sum), work.written,
-                        static_cast<unsigned long long>(work.additions));
+  int l = std::snprintf(line, sizeof line, "%zu %g %zu\n", work.numbers,
+                        static_cast<double>(work.sum), work.written);
   return ::write(1, line, static_cast<std::size_t>(l)) == l ? 0 : 2;
 }

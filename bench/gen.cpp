@@ -4,10 +4,10 @@
 //
 //   bench_gen WORKLOAD SCALE OUTDIR
 //
-// writes OUTDIR/WORKLOAD.in (the session), .out (the expected standard output), .coef (every
+// writes OUTDIR/WORKLOAD.in (the session), .out (the expected standard output), .lines (the
+// length of each line of .out, as native 32-bit integers, for the I/O floor), .coef (every
 // coefficient that the expected output formats as a number, as native floats, for floor b)
-// and .meta (sizes, the float additions and subtractions of coefficients that the session's
-// arithmetic makes, and the peak bytes of live values: sum over live variables of
+// and .meta (sizes, and the peak bytes of live values: sum over live variables of
 // 4 bytes x coefficients + name bytes, taken after every statement). SCALE multiplies the
 // number of statements, lines or coefficients (1 = the full size, bench/README.md); it never
 // changes the length of a single name or of a run of minus signs.
@@ -30,12 +30,13 @@ using namespace bench;
 
 using Poly = std::vector<float>;
 
-// Float additions and subtractions of two coefficients made by the session being written.
-std::uint64_t additions = 0;
-
 class File {
  public:
-  explicit File(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
+  // LENGTHS, when given, receives the length of each line written here (each ends in a
+  // newline): the I/O floor writes the file a line at a time from them, so it need not look
+  // for line ends while it is timed.
+  explicit File(const std::string& path, File* lengths = nullptr)
+      : f_(std::fopen(path.c_str(), "wb")), lengths_(lengths) {
     if (f_ == nullptr) {
       std::perror(path.c_str());
       std::exit(2);
@@ -45,6 +46,8 @@ class File {
     flush();
     std::fclose(f_);
   }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
   std::string& buf() { return b_; }
   void maybeFlush() {
     if (b_.size() >= (8u << 20)) flush();
@@ -54,23 +57,46 @@ class File {
       std::perror("write");
       std::exit(2);
     }
+    if (lengths_ != nullptr) countLines();
     total_ += b_.size();
     b_.clear();
   }
   std::uint64_t total() const { return total_ + b_.size(); }
 
  private:
+  // The lines that end in the buffer, a line begun in an earlier buffer included.
+  void countLines() {
+    for (char c : b_) {
+      ++line_;
+      if (c == '\n') endLine();
+    }
+  }
+  void endLine() {
+    if (line_ > UINT32_MAX) {
+      std::fprintf(stderr, "generator bug: an output line of 4 GiB or more\n");
+      std::exit(2);
+    }
+    auto n = static_cast<std::uint32_t>(line_);
+    lengths_->buf().append(reinterpret_cast<const char*>(&n), sizeof n);
+    lengths_->maybeFlush();
+    line_ = 0;
+  }
+
   std::FILE* f_;
+  File* lengths_;
   std::string b_;
   std::uint64_t total_ = 0;
+  std::uint64_t line_ = 0;  // bytes of the line not yet ended
 };
 
 class Session {
  public:
   explicit Session(const std::string& base)
-      : in_(base + ".in"), out_(base + ".out"), coef_(base + ".coef"), base_(base) {
-    additions = 0;
-  }
+      : in_(base + ".in"),
+        lines_(base + ".lines"),
+        out_(base + ".out", &lines_),
+        coef_(base + ".coef"),
+        base_(base) {}
 
   ~Session() {
     in_.flush();
@@ -80,11 +106,11 @@ class Session {
     std::fprintf(
         m,
         "input_bytes %llu\noutput_bytes %llu\nnumbers %llu\nformatted %llu\n"
-        "statements %llu\nlive_bytes %llu\nvariables %zu\nadditions %llu\n",
+        "statements %llu\nlive_bytes %llu\nvariables %zu\n",
         static_cast<unsigned long long>(in_.total()), static_cast<unsigned long long>(out_.total()),
         static_cast<unsigned long long>(numbers_), static_cast<unsigned long long>(formatted_),
         static_cast<unsigned long long>(statements_), static_cast<unsigned long long>(peakLive_),
-        vars_.size(), static_cast<unsigned long long>(additions));
+        vars_.size());
     std::fclose(m);
   }
 
@@ -184,7 +210,10 @@ class Session {
   }
 
  private:
-  File in_, out_, coef_;
+  File in_;
+  File lines_;  // declared before out_, which writes into it until it is closed
+  File out_;
+  File coef_;
   std::string base_;
   std::map<std::string, Poly> vars_;
   std::uint64_t numbers_ = 0, formatted_ = 0, statements_ = 0, live_ = 0, peakLive_ = 0;
@@ -195,14 +224,12 @@ Poly add(const Poly& l, const Poly& r) {
   Poly res = r.size() < l.size() ? l : r;
   std::size_t n = std::min(l.size(), r.size());
   for (std::size_t i = 0; i < n; ++i) res[i] = r[i] + l[i];
-  additions += n;
   return res;
 }
 Poly sub(const Poly& l, const Poly& r) {
   Poly res(std::max(l.size(), r.size()));
   for (std::size_t i = 0; i < res.size(); ++i)
     res[i] = (i < l.size() ? l[i] : 0.0f) - (i < r.size() ? r[i] : 0.0f);
-  additions += std::min(l.size(), r.size());
   return res;
 }
 Poly neg(const Poly& p) {

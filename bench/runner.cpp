@@ -5,15 +5,14 @@
 //   bench_run --data DIR --pair LABEL=WITH_PATH:WITHOUT_PATH [--pair ...] [--rounds N]
 //             [--workloads a,b,...] [--pin CPU] [--no-verify] [--check]
 //
-// DIR holds the workloads written by bench_gen (NAME.in, .out, .coef, .meta). For each round
-// and each workload it runs polycalc and the three floors, alternating them (the order rotates
-// from round to round), each as a fresh child with the workload on standard input and
-// standard output on /dev/null, timing the wall clock from fork to wait4 and reading the
-// child's CPU time (user + system) and peak resident set (ru_maxrss) from wait4's rusage. It
-// then prints, per workload, the median times, the median of the per-round ratios
-// polycalc / floor with their range, the same against the workload's composite floor (floor b,
-// which makes the workload's float additions too, plus floor c; less floor a on names and
-// unary), and the peak memory against the bytes of the live values.
+// DIR holds the workloads written by bench_gen (NAME.in, .out, .lines, .coef, .meta). For each
+// round and each workload it runs polycalc and the three floors (a, b and the I/O floor),
+// alternating them (the order rotates from round to round), each as a fresh child with the
+// workload on standard input and standard output on /dev/null, timing the wall clock from fork
+// to wait4 and reading the child's CPU time (user + system) and peak resident set (ru_maxrss)
+// from wait4's rusage. It then prints, per workload, the median times, the median of the
+// per-round ratios polycalc / floor with their range, and the peak memory against the bytes of
+// the live values.
 //
 // Before timing, polycalc is run once on each workload with its output captured and compared
 // with the expected output (exit status 0 and nothing on standard error are required too);
@@ -230,27 +229,25 @@ std::string spread(const std::vector<double>& v) {
   return b;
 }
 
+// The floors, in the order of their columns after polycalc's.
+const char* const kFloors[] = {"a", "b", "I/O"};
+
 struct Target {
   const char* name;
-  int floor;  // 0 a, 1 b, 2 c; -1: judged by the micro-benchmark
+  int floor;  // an index into kFloors; -1: judged by the micro-benchmark
   double must, aim;
-  bool lessRead;  // the composite floor leaves out floor a, the read of a large input that b holds
+  // Nearly all of the workload's time is number work (scanning, arithmetic, text form), which
+  // the I/O floor does not bound: its ratio there measures that work, not a distance to a floor.
+  bool numberWork;
 };
-const Target kTargets[] = {{"small", 2, 1.5, 1.2, false}, {"wide", 1, 1.5, 1.0, false},
-                           {"sum", -1, 0, 0, false},      {"names", 0, 10, 5, true},
-                           {"echo", 2, 2, 1.3, false},    {"unary", 0, 40, 20, true}};
+const Target kTargets[] = {{"small", 2, 1.5, 1.2, false}, {"wide", 1, 1.5, 1.0, true},
+                           {"sum", -1, 0, 0, true},       {"names", 0, 10, 5, false},
+                           {"echo", 2, 2, 1.3, false},    {"unary", 0, 40, 20, false}};
 
 const Target* targetOf(const std::string& workload) {
   for (const auto& t : kTargets)
     if (workload == t.name) return &t;
   return nullptr;
-}
-
-// The least work of a workload from its floors timed in one round: the conversion and text of
-// its numbers and its float additions (b), one write per result line (c), less the read (a)
-// where the target says so.
-double compositeFloor(const double (&t)[4], const Target* tg) {
-  return t[2] + t[3] - (tg != nullptr && tg->lessRead ? t[1] : 0);
 }
 
 std::vector<std::string> split(const std::string& s) {
@@ -473,23 +470,20 @@ int runAgainstFloors(const Options& o) {
     std::vector<double> t[4];    // wall clock: polycalc, a, b, c
     std::vector<double> cpu[4];  // user + system time, in the same order
     std::vector<double> ratio[3];
-    std::vector<double> composite;  // the composite floor's time, and polycalc's ratio to it
-    std::vector<double> vsComposite;
     long rssKb = 0;
     int badStatus = 0;
   };
   std::map<std::string, Runs> runs;
-  const char* kinds[] = {"polycalc", "floor a", "floor b", "floor c"};
+  const char* kinds[] = {"polycalc", "floor a", "floor b", "I/O floor"};
   for (int r = 0; r < rounds; ++r) {
     std::fprintf(stderr, "round %d/%d\n", r + 1, rounds);
     for (const auto& w : wanted) {
       std::string base = path(data, w, "");
-      std::string additions =
-          std::to_string(static_cast<unsigned long long>(readMeta(base + ".meta")["additions"]));
-      std::vector<std::string> cmd[4] = {{polycalc},
-                                         {floors + "/bench_floor_copy"},
-                                         {floors + "/bench_floor_conv", base + ".coef", additions},
-                                         {floors + "/bench_floor_lines", base + ".out"}};
+      std::vector<std::string> cmd[4] = {
+          {polycalc},
+          {floors + "/bench_floor_copy"},
+          {floors + "/bench_floor_conv", base + ".coef"},
+          {floors + "/bench_floor_io", base + ".out", base + ".lines"}};
       double t[4];
       for (int j = 0; j < 4; ++j) {
         int k = (j + r) % 4;
@@ -504,9 +498,6 @@ int runAgainstFloors(const Options& o) {
         if (k == 0) runs[w].rssKb = std::max(runs[w].rssKb, res.maxrssKb);
       }
       for (int f = 0; f < 3; ++f) runs[w].ratio[f].push_back(t[0] / t[f + 1]);
-      double composite = compositeFloor(t, targetOf(w));
-      runs[w].composite.push_back(composite);
-      runs[w].vsComposite.push_back(t[0] / composite);
     }
   }
 
@@ -523,11 +514,11 @@ int runAgainstFloors(const Options& o) {
       rounds, constKb, trivialKb);
   std::printf(
       "| workload | input MB | polycalc ms | polycalc CPU ms | floor a ms | a CPU ms | floor b ms "
-      "| b CPU ms | floor c ms | c CPU ms | vs a | vs b | vs c | composite ms | vs composite "
-      "| target | verdict | peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
+      "| b CPU ms | I/O floor ms | I/O CPU ms | vs a | vs b | vs I/O | target | verdict "
+      "| peak RSS MiB | live MiB | RSS-C KiB | (RSS-C)/live | memory |\n");
   std::printf(
-      "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|"
-      "\n");
+      "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|--:|--:|--:|--:|---|\n");
+  bool numberWork = false;
   for (const auto& w : wanted) {
     Runs& ru = runs[w];
     auto meta = readMeta(path(data, w, ".meta"));
@@ -536,7 +527,7 @@ int runAgainstFloors(const Options& o) {
     std::string verd = "-";
     if ((tg != nullptr) && tg->floor >= 0) {
       char b[64];
-      std::snprintf(b, sizeof b, "<= %g x %c (aim %g)", tg->must, 'a' + tg->floor, tg->aim);
+      std::snprintf(b, sizeof b, "<= %g x %s (aim %g)", tg->must, kFloors[tg->floor], tg->aim);
       target = b;
       verd = verdict(median(ru.ratio[tg->floor]), tg->must, tg->aim);
     } else if (tg != nullptr) {
@@ -557,11 +548,19 @@ int runAgainstFloors(const Options& o) {
     std::printf("| %s | %.1f ", w.c_str(), meta["input_bytes"] / 1e6);
     for (int k = 0; k < 4; ++k) std::printf("| %.1f | %.1f ", ms(ru.t[k]), ms(ru.cpu[k]));
     for (const auto& ratio : ru.ratio) std::printf("| %s ", spread(ratio).c_str());
-    std::printf("| %.1f | %s ", ms(ru.composite), spread(ru.vsComposite).c_str());
+    // The mark of a ratio to the I/O floor that bounds nothing, said under the table.
+    bool mark = tg != nullptr && tg->numberWork;
+    numberWork = numberWork || mark;
+    std::printf("%s", mark ? "* " : "");
     std::printf("| %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", target.c_str(), verd.c_str(),
                 static_cast<double>(ru.rssKb) / 1024, live / (1024.0 * 1024.0), excessKb, memRatio,
                 mem);
   }
+
+  if (numberWork)
+    std::printf(
+        "\n* nearly all of polycalc's time on this workload is number work (scanning, "
+        "arithmetic, text form) that no I/O floor bounds: the ratio measures that work\n");
 
   // Linearity: each pair's second session is twice its first (a name of 50 MB, then 100 MB; a
   // statement of 1,000,000 operands, then 2,000,000), so the time ratio should be about 2.
@@ -700,8 +699,8 @@ void printDevices(const Options& o, const PairSamples& samples) {
       o.rounds, 1 / kKeepShare, kKeepShare);
   std::printf(
       "| device | workload | with ms | without ms | with CPU ms | without CPU ms | without/with "
-      "| with peak RSS MiB | without peak RSS MiB | verdict |\n"
-      "|---|---|--:|--:|--:|--:|--:|--:|--:|---|\n");
+      "| CPU without/with | with peak RSS MiB | without peak RSS MiB | verdict |\n"
+      "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|---|\n");
   std::vector<std::string> kept(o.devices.size());
   for (std::size_t d = 0; d < o.devices.size(); ++d) {
     const Device& dev = o.devices[d];
@@ -709,16 +708,20 @@ void printDevices(const Options& o, const PairSamples& samples) {
       const Samples& with = samples[dev.with].at(w);
       const Samples& without = samples[dev.without].at(w);
       std::vector<double> ratio;
-      for (std::size_t r = 0; r < with.wall.size(); ++r)
+      std::vector<double> cpuRatio;
+      for (std::size_t r = 0; r < with.wall.size(); ++r) {
         ratio.push_back(without.wall[r] / with.wall[r]);
+        cpuRatio.push_back(without.cpu[r] / with.cpu[r]);
+      }
       bool keep = keeps(median(ratio), with.rssKb, without.rssKb);
       if (keep) kept[d] += (kept[d].empty() ? "" : ", ") + w;
       std::string verd = keep ? "keep" : "plain";
       if (with.badStatus + without.badStatus != 0) verd += " (bad exit status)";
-      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %s | %.1f | %.1f | %s |\n",
+      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %s | %s | %.1f | %.1f | %s |\n",
                   dev.label.c_str(), w.c_str(), ms(with.wall), ms(without.wall), ms(with.cpu),
-                  ms(without.cpu), spread(ratio).c_str(), static_cast<double>(with.rssKb) / 1024,
-                  static_cast<double>(without.rssKb) / 1024, verd.c_str());
+                  ms(without.cpu), spread(ratio).c_str(), spread(cpuRatio).c_str(),
+                  static_cast<double>(with.rssKb) / 1024, static_cast<double>(without.rssKb) / 1024,
+                  verd.c_str());
     }
   }
   std::printf("\n");

@@ -13,12 +13,33 @@
 #   POSITION_INDEPENDENT_CODE: that compiles the static library of the units with -fPIC, which
 #   keeps the compiler from inlining across their global functions (2 % more instructions on
 #   long runs of unary minus).
+# -fstack-clash-protection: a frame larger than a page is touched a page at a time as it is
+#   made, so that a deep stack cannot step over the guard page into other memory.
+# -fcf-protection: an end-branch marker at every target of an indirect jump or call, and the
+#   object files marked for shadow stacks (x86 only). The executable itself carries the mark
+#   only if every object linked into it does: Debian 12's C start-up files (Scrt1.o, crti.o)
+#   do not, so the program keeps the markers while the binary is not marked as a whole.
+# Both are taken where the compiler accepts them, as g++ 12 and clang 14 do on x86-64; they go
+# to the link too, where link-time optimisation generates the code.
 #
 # Debug builds and those of type None (the sanitizer and fuzzing builds) are left as they are:
 # their checks are the sanitizers'.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  include(CheckCXXCompilerFlag)
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  set(polycalc_code_hardening)
+  check_cxx_compiler_flag(-fstack-clash-protection polycalc_has_stack_clash_protection)
+  if(polycalc_has_stack_clash_protection)
+    list(APPEND polycalc_code_hardening -fstack-clash-protection)
+  endif()
+  check_cxx_compiler_flag(-fcf-protection polycalc_has_cf_protection)
+  if(polycalc_has_cf_protection)
+    list(APPEND polycalc_code_hardening -fcf-protection)
+  endif()
+  list(JOIN polycalc_code_hardening ";" polycalc_code_hardening)
   add_compile_options(
-    "$<${optimised}:-fPIE;-fstack-protector-strong;-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  add_link_options("$<${optimised}:-pie;LINKER:-z,relro,-z,now>")
+    "$<${optimised}:-fPIE;-fstack-protector-strong;-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
+    "$<${optimised}:${polycalc_code_hardening}>")
+  add_link_options("$<${optimised}:-pie;LINKER:-z,relro,-z,now>"
+                   "$<${optimised}:${polycalc_code_hardening}>")
 endif()

@@ -19,7 +19,7 @@
 #include "parser.tab.h"
 #include "rezerve.h"
 
-// yylval is the parser's (parser.tab.cpp); the scanner fills it for BROJ and IME.
+YYSTYPE yylval;
 const char* yytext = "";
 std::size_t yyleng = 0;
 

@@ -44,6 +44,9 @@ extern std::size_t yyleng;
 // their own, the program itself always reads standard input.
 void yyrestart(int fd);
 
+// Set by yylex for BROJ and IME.
+extern YYSTYPE yylval;
+
 // Writes the message as a line on standard output and ends the process with status 1.
 [[noreturn]] void yyerror(const char* poruka);
 }
@@ -55,7 +58,18 @@ void yyrestart(int fd);
 // last place of the full stack ends with "memory exhausted", so at most 9999 are in use.
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
+
+namespace {
+// The scanner leaves a token's value in the global yylval, the parser reads it from its own.
+int yylex(YYSTYPE* vrednost) {
+  int kod = ::yylex();
+  *vrednost = ::yylval;
+  return kod;
 }
+}  // namespace
+}
+
+%define api.pure full
 
 %token DODELA 258       /* := */
 %token un 259           /* never scanned; names the precedence of unary minus */

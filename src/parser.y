@@ -31,6 +31,7 @@ struct Izraz {
 // The scanner (lex.yy.cpp): the next token's code, 0 at end of input; it sets yylval for BROJ
 // and IME.
 int yylex();
+extern YYSTYPE yylval;
 
 // Releases the text of an IME token, which the action that uses the token owns.
 void oslobodiIme(std::string* ime);
@@ -43,9 +44,6 @@ extern std::size_t yyleng;
 // Starts scanning the given descriptor afresh: the tests and the benchmark scan files of
 // their own, the program itself always reads standard input.
 void yyrestart(int fd);
-
-// Set by yylex for BROJ and IME.
-extern YYSTYPE yylval;
 
 // Writes the message as a line on standard output and ends the process with status 1.
 [[noreturn]] void yyerror(const char* poruka);

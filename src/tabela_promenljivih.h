@@ -37,20 +37,9 @@ class TabelaPromenljivih {
     return p.unos == nullptr ? nullptr : &p.unos->vrednost;
   }
 
- private:
-  struct Unos {
-    std::string ime;
-    Polinom vrednost;
-  };
-  static constexpr std::size_t kPocetnoPolja = 16;
-
-  struct Polje {
-    std::uint64_t hes = 0;
-    std::unique_ptr<Unos> unos;  // nullptr: a free place
-  };
-
-  // Words of eight bytes, each mixed in by a multiply. A long name goes four words at a time
-  // in four lanes of their own first, so that it does not wait on one chain of multiplies.
+  // The hash of a name: words of eight bytes, each mixed in by a multiply (public, with its
+  // parts, for the test that makes two names of the same hash). A long name goes four words at a
+  // time in four lanes of their own first, so that it does not wait on one chain of multiplies.
   static std::uint64_t hes(std::string_view ime) {
     std::uint64_t h = ime.size();
     std::size_t i = 0;
@@ -77,6 +66,18 @@ class TabelaPromenljivih {
     h = (h ^ r) * 0x9E3779B97F4A7C15u;
     return h ^ (h >> 29);
   }
+
+ private:
+  struct Unos {
+    std::string ime;
+    Polinom vrednost;
+  };
+  static constexpr std::size_t kPocetnoPolja = 16;
+
+  struct Polje {
+    std::uint64_t hes = 0;
+    std::unique_ptr<Unos> unos;  // nullptr: a free place
+  };
 
   // The place of the name: where it is, or the free place where it would go.
   std::size_t poljeZa(std::string_view ime, std::uint64_t h) const {

@@ -44,27 +44,18 @@ TEST(TabelaPromenljivih, FindsEveryNameWhereItWasMadeAcrossGrowth) {
 // Two names of sixteen bytes with the same hash, made for the table's hash as it is: that starts
 // from the length and mixes in each word of eight bytes through state ^ word, so a second word
 // can undo the difference that the first made. The first name's second word is chosen; the
-// other's is that word with both states after the first words folded in. (A change of the hash
-// needs them made anew.)
+// other's is that word with both states after the first words folded in.
 std::pair<std::string, std::string> imenaIstogHesa() {
-  auto umesaj = [](std::uint64_t h, std::uint64_t r) {
-    h = (h ^ r) * 0x9E3779B97F4A7C15u;
-    return h ^ (h >> 29);
-  };
-  auto rec = [](const char* osam) {
-    std::uint64_t r;
-    std::memcpy(&r, osam, sizeof r);
-    return r;
-  };
   auto tekst = [](std::uint64_t r) {
     std::string osam(8, '\0');
     std::memcpy(osam.data(), &r, sizeof r);
     return osam;
   };
   const std::uint64_t duzina = 16;
-  std::uint64_t drugaPrvog = rec("_sa_kraj");
+  std::uint64_t drugaPrvog = TabelaPromenljivih::rec("_sa_kraj");
   std::uint64_t drugaDrugog =
-      drugaPrvog ^ umesaj(duzina, rec("prvoime_")) ^ umesaj(duzina, rec("drugoime"));
+      drugaPrvog ^ TabelaPromenljivih::umesaj(duzina, TabelaPromenljivih::rec("prvoime_")) ^
+      TabelaPromenljivih::umesaj(duzina, TabelaPromenljivih::rec("drugoime"));
   return {"prvoime_" + tekst(drugaPrvog), "drugoime" + tekst(drugaDrugog)};
 }
 
@@ -72,6 +63,7 @@ std::pair<std::string, std::string> imenaIstogHesa() {
 TEST(TabelaPromenljivih, NamesWithTheSameHashAreTwoVariables) {
   auto [prvo, drugo] = imenaIstogHesa();
   ASSERT_NE(prvo, drugo);
+  ASSERT_EQ(TabelaPromenljivih::hes(prvo), TabelaPromenljivih::hes(drugo));
   TabelaPromenljivih tabela;
   Polinom& prva = tabela[std::string(prvo)];
   prva.dodajkoef(1.0f);
